@@ -12,20 +12,20 @@
 namespace Tavrolin::Fill::Bench {
 
 struct CpuStop {
-  float position = 0;         // 0..1
-  float r = 0, g = 0, b = 0;  // straight, 0..1
-  float a = 1;
+    float position = 0; // 0..1
+    float r = 0, g = 0, b = 0; // straight, 0..1
+    float a = 1;
 };
 
 // The scene reduced to what the per-pixel work reads, in frame pixels.
 struct CpuFill {
-  int fillType = 0;
-  int blendMode = 0;
-  float start[2]{}, end[2]{};  // linear
-  float center[2]{};           // radial circle, sweep center
-  float focal[2]{};            // radial
-  float radius = 0;
-  std::vector<CpuStop> stops;  // ascending, distinct positions
+    int fillType = 0;
+    int blendMode = 0;
+    float start[2]{}, end[2]{}; // linear
+    float center[2]{}; // radial circle, sweep center
+    float focal[2]{}; // radial
+    float radius = 0;
+    std::vector<CpuStop> stops; // ascending, distinct positions
 };
 
 // As the effect reads its parameters: a solid colour keeps its own alpha; a
@@ -38,4 +38,4 @@ CpuFill MakeCpuFill(const FillScene& scene);
 void RenderCpu(const CpuFill& fill, const std::uint8_t* src, std::size_t srcRowbytes, std::uint8_t* dst,
                std::size_t dstRowbytes, int width, int height);
 
-}  // namespace Tavrolin::Fill::Bench
+} // namespace Tavrolin::Fill::Bench

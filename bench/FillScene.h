@@ -17,27 +17,27 @@ class HeadlessHost;
 namespace Tavrolin::Fill::Bench {
 
 struct ScenePoint {
-  double x = 0, y = 0;
+    double x = 0, y = 0;
 };
 
 struct SceneStop {
-  PF_Pixel8 color{};     // alpha, red, green, blue; the alpha is not used
-  double opacity = 100;  // percent
-  double position = 0;   // percent
+    PF_Pixel8 color{}; // alpha, red, green, blue; the alpha is not used
+    double opacity = 100; // percent
+    double position = 0; // percent
 };
 
 // Fill types and blend modes are the effect's 0-based values.
 struct FillScene {
-  std::string name;
-  int fillType = 0;
-  int blendMode = 0;
-  PF_Pixel8 solid{255, 255, 255, 255};  // its alpha counts
-  ScenePoint start, end;                // linear
-  ScenePoint center;                    // radial and sweep
-  double radius = 0;                    // radial, pixels
-  double focalAngle = 0;                // degrees
-  double focalDistance = 0;             // percent of the radius
-  std::vector<SceneStop> stops;         // 2 to 11 for a gradient
+    std::string name;
+    int fillType = 0;
+    int blendMode = 0;
+    PF_Pixel8 solid{255, 255, 255, 255}; // its alpha counts
+    ScenePoint start, end; // linear
+    ScenePoint center; // radial and sweep
+    double radius = 0; // radial, pixels
+    double focalAngle = 0; // degrees
+    double focalDistance = 0; // percent of the radius
+    std::vector<SceneStop> stops; // 2 to 11 for a gradient
 };
 
 // The fills benchmarked, by name: "Solid", "Linear2", "Radial11", "Sweep4",
@@ -56,4 +56,4 @@ void ApplyScene(HeadlessHost& host, const FillScene& scene);
 // a straight computation (at alpha 160 they reach 2 already).
 void PaintLayer(std::uint8_t* argb, std::size_t rowbytes, int width, int height);
 
-}  // namespace Tavrolin::Fill::Bench
+} // namespace Tavrolin::Fill::Bench

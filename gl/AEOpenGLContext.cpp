@@ -13,8 +13,7 @@ namespace Tavrolin::Fill {
 AEOpenGLContext::AEOpenGLContext(const AEOpenGLContext* share) {
     (void)mFlag;
     mNSContext = createNSContext(share != nullptr ? share->mNSContext : nullptr, mCGLContext);
-    if (!isValid())
-        return;
+    if (!isValid()) return;
     mNSContext->makeCurrentContext();
     InitializeOpenGLBindings();
     mExtensions = glbinding::ContextInfo::extensions(nullptr);
@@ -42,25 +41,21 @@ void AEOpenGLContext::InitializeOpenGLBindings() {
 }
 
 bool AEOpenGLContext::makeContextCurrent() {
-    if (isValid())
-        mNSContext->makeCurrentContext();
+    if (isValid()) mNSContext->makeCurrentContext();
     // Normally the platform call above already made it current; this acts when
     // there is no platform context, switching to none.
-    if (mCGLContext != currentContextBinding())
-        makeCurrentFlush(mCGLContext);
+    if (mCGLContext != currentContextBinding()) makeCurrentFlush(mCGLContext);
     // Refused (EGL lets a context be current on one thread only): let go of
     // what is current, so that GL work meant for this context reaches none
     // rather than another, a host's least of all.
-    if (mCGLContext != currentContextBinding())
-        makeCurrentFlush(GLContextBinding{});
+    if (mCGLContext != currentContextBinding()) makeCurrentFlush(GLContextBinding{});
     useCurrentContextInBinding();
     return isValid() && currentContextBinding() == mCGLContext;
 }
 
 void AEOpenGLContext::makeCurrentFlush(const GLContextBinding& context) {
     const GLContextBinding outgoing = currentContextBinding();
-    if (outgoing == context)
-        return;
+    if (outgoing == context) return;
     // With no context current there is nothing to flush and no GL to call.
     if (!outgoing.isNull()) {
         useCurrentContextInBinding();
@@ -73,9 +68,8 @@ void AEOpenGLContext::makeCurrentFlush(const GLContextBinding& context) {
 }
 
 std::string AEOpenGLContext::failureReason() const {
-    if (mNSContext == nullptr)
-        return "no platform context";
+    if (mNSContext == nullptr) return "no platform context";
     return mNSContext->error();
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -54,8 +54,8 @@ public:
 private:
     GLContextBinding mCGLContext;
     PlatformGLContext* mNSContext = nullptr;
-    bool mFlag = false;  // kept for layout; nothing reads it
+    bool mFlag = false; // kept for layout; nothing reads it
     std::set<gl::GLextension> mExtensions;
 };
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

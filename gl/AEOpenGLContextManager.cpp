@@ -18,7 +18,7 @@ void letGoIfCurrent(const AEOpenGLContext* context) {
     if (context != nullptr && context->isValid() && currentContextBinding() == context->binding())
         AEOpenGLContext::makeCurrentFlush(GLContextBinding{});
 }
-}  // namespace
+} // namespace
 
 void AEOpenGLContextManager::setupContextManager() {
     mSharedDataContext = new AEOpenGLContext(nullptr);
@@ -37,7 +37,7 @@ AEOpenGLContext* AEOpenGLContextManager::getCurrentRenderContext() {
         mThread = mContextCount.fetch_add(1);
         AEOpenGLContext* context = new AEOpenGLContext(mSharedDataContext);
         AEOpenGLContext*& slot = mRenderContexts[mThread];
-        delete slot;  // numbers are never reused, so normally there is none
+        delete slot; // numbers are never reused, so normally there is none
         slot = context;
         return context;
     }
@@ -55,4 +55,4 @@ void AEOpenGLContextManager::releaseContextManager() {
     mSharedDataContext = nullptr;
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

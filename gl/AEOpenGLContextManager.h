@@ -36,4 +36,4 @@ public:
     static AEOpenGLContext* mSharedDataContext;
 };
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -24,46 +24,33 @@ struct Format {
 
 bool describe(int format, Format& out) {
     switch (format) {
-    case kFormatARGB:
-        out = {GL_UNSIGNED_BYTE, 4, 1.0f};
-        return true;
-    case kFormatAE16:
-        out = {GL_UNSIGNED_SHORT, 8, 65535.0f / 32768.0f};
-        return true;
-    case kFormatAE32:
-        out = {GL_FLOAT, 16, 1.0f};
-        return true;
-    default:
-        return false;
+    case kFormatARGB: out = {GL_UNSIGNED_BYTE, 4, 1.0f}; return true;
+    case kFormatAE16: out = {GL_UNSIGNED_SHORT, 8, 65535.0f / 32768.0f}; return true;
+    case kFormatAE32: out = {GL_FLOAT, 16, 1.0f}; return true;
+    default: return false;
     }
 }
 
 // A world that can be read or written whole: pixels, a size, and rows that
 // hold a whole number of pixels, at least `width` of them.
 bool usable(const PF_LayerDef* world, unsigned long bytesPerPixel) {
-    if (world == nullptr || world->data == nullptr || world->width <= 0 || world->height <= 0)
-        return false;
+    if (world == nullptr || world->data == nullptr || world->width <= 0 || world->height <= 0) return false;
     const long long row = static_cast<long long>(world->width) * static_cast<long long>(bytesPerPixel);
     return world->rowbytes >= row && world->rowbytes % static_cast<long long>(bytesPerPixel) == 0;
 }
 
 // The first pixel of an 8- or 16-bit world through the host's callbacks.
 unsigned char* pixelBase(PF_InData* in_data, PF_LayerDef* world, int format) {
-    if (in_data == nullptr || in_data->utils == nullptr)
-        throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
+    if (in_data == nullptr || in_data->utils == nullptr) throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
     if (format == kFormatARGB) {
         PF_Pixel8* pixels = nullptr;
-        if (in_data->utils->get_pixel_data8 != nullptr)
-            in_data->utils->get_pixel_data8(world, nullptr, &pixels);
-        if (pixels == nullptr)
-            throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
+        if (in_data->utils->get_pixel_data8 != nullptr) in_data->utils->get_pixel_data8(world, nullptr, &pixels);
+        if (pixels == nullptr) throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
         return reinterpret_cast<unsigned char*>(pixels);
     }
     PF_Pixel16* pixels = nullptr;
-    if (in_data->utils->get_pixel_data16 != nullptr)
-        in_data->utils->get_pixel_data16(world, nullptr, &pixels);
-    if (pixels == nullptr)
-        throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
+    if (in_data->utils->get_pixel_data16 != nullptr) in_data->utils->get_pixel_data16(world, nullptr, &pixels);
+    if (pixels == nullptr) throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
     return reinterpret_cast<unsigned char*>(pixels);
 }
 
@@ -71,8 +58,7 @@ void iterateFloat(PF_InData* in_data, PF_LayerDef* src, FloatCopy& copy, PF_Iter
                   PF_LayerDef* dst) {
     ScopedSuite<PF_iterateFloatSuite1> suite(in_data, kPFIterateFloatSuite, kPFIterateFloatSuiteVersion1);
     const PF_Err err = suite->iterate(in_data, 0, src->height, src, nullptr, &copy, callback, dst);
-    if (err != PF_Err_NONE)
-        throw static_cast<int>(err);
+    if (err != PF_Err_NONE) throw static_cast<int>(err);
 }
 
 // The locked read-back handle, unlocked and disposed on every way out.
@@ -80,8 +66,7 @@ class LockedHandle {
 public:
     LockedHandle(PF_HandleSuite2* suite, A_u_longlong size) : mSuite(suite) {
         mHandle = mSuite->host_new_handle(size);
-        if (mHandle == nullptr)
-            throw static_cast<int>(PF_Err_OUT_OF_MEMORY);
+        if (mHandle == nullptr) throw static_cast<int>(PF_Err_OUT_OF_MEMORY);
         mData = mSuite->host_lock_handle(mHandle);
         if (mData == nullptr) {
             mSuite->host_dispose_handle(mHandle);
@@ -102,14 +87,13 @@ private:
     void* mData = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 unsigned int UploadTexture(int format, PF_LayerDef* src, PF_LayerDef* /*other*/, PF_InData* in_data,
                            unsigned long& bytesPerPixel, GLenum& type, float& multiplier, bool mipmap) {
     Format f{};
     // Refused before anything is made, so nothing is left behind.
-    if (!describe(format, f) || !usable(src, f.bytesPerPixel))
-        throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
+    if (!describe(format, f) || !usable(src, f.bytesPerPixel)) throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
 
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -137,7 +121,8 @@ unsigned int UploadTexture(int format, PF_LayerDef* src, PF_LayerDef* /*other*/,
             // Straight from the host's rows: the row length in pixels skips
             // the bytes at the end of each row.
             unsigned char* pixels = pixelBase(in_data, src, format);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(src->rowbytes / static_cast<A_long>(f.bytesPerPixel)));
+            glPixelStorei(GL_UNPACK_ROW_LENGTH,
+                          static_cast<GLint>(src->rowbytes / static_cast<A_long>(f.bytesPerPixel)));
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, src->width, src->height, GL_RGBA, f.type, pixels);
         }
     } catch (...) {
@@ -151,13 +136,12 @@ unsigned int UploadTexture(int format, PF_LayerDef* src, PF_LayerDef* /*other*/,
     return texture;
 }
 
-void DownloadTexture(unsigned int width, unsigned int height, PF_LayerDef* src, PF_LayerDef* dst,
-                     PF_InData* in_data, int format, unsigned long bytesPerPixel, GLenum type) {
+void DownloadTexture(unsigned int width, unsigned int height, PF_LayerDef* src, PF_LayerDef* dst, PF_InData* in_data,
+                     int format, unsigned long bytesPerPixel, GLenum type) {
     Format f{};
     if (!describe(format, f) || f.bytesPerPixel != bytesPerPixel || f.type != type || !usable(dst, f.bytesPerPixel))
         throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
-    if (in_data == nullptr)
-        throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
+    if (in_data == nullptr) throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
 
     ScopedSuite<PF_HandleSuite2> handles(in_data, kPFHandleSuite, kPFHandleSuiteVersion2);
     // 64-bit size: a 32-bit product could wrap and make the read overrun it.
@@ -168,8 +152,7 @@ void DownloadTexture(unsigned int width, unsigned int height, PF_LayerDef* src, 
     glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, type, buffer.data());
 
     if (format == kFormatAE32) {
-        if (src == nullptr)
-            throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
+        if (src == nullptr) throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
         FloatCopy copy{reinterpret_cast<PF_PixelFloat*>(buffer.data()), src, static_cast<A_long>(width),
                        static_cast<A_long>(height)};
         iterateFloat(in_data, src, copy, CopyPixelFloatOut, dst);
@@ -180,51 +163,40 @@ void DownloadTexture(unsigned int width, unsigned int height, PF_LayerDef* src, 
     const size_t rows = std::min<size_t>(static_cast<size_t>(dst->height), height);
     const size_t rowBytes = std::min<size_t>(static_cast<size_t>(dst->width), width) * bytesPerPixel;
     for (size_t i = 0; i < rows; ++i)
-        std::memcpy(base + i * static_cast<size_t>(dst->rowbytes), buffer.data() + i * width * bytesPerPixel,
-                    rowBytes);
+        std::memcpy(base + i * static_cast<size_t>(dst->rowbytes), buffer.data() + i * width * bytesPerPixel, rowBytes);
 }
 
 namespace {
 PF_PixelFloat* staged(void* refcon, A_long x, A_long y) {
     auto* copy = static_cast<FloatCopy*>(refcon);
-    if (copy == nullptr || x < 0 || y < 0 || x >= copy->width || y >= copy->height)
-        return nullptr;
+    if (copy == nullptr || x < 0 || y < 0 || x >= copy->width || y >= copy->height) return nullptr;
     return copy->buffer + static_cast<long long>(y) * copy->width + x;
 }
-}  // namespace
+} // namespace
 
 PF_Err CopyPixelFloatIn(void* refcon, A_long x, A_long y, PF_PixelFloat* in, PF_PixelFloat* /*out*/) {
     PF_PixelFloat* slot = staged(refcon, x, y);
-    if (slot != nullptr && in != nullptr)
-        std::memcpy(slot, in, sizeof(PF_PixelFloat));
+    if (slot != nullptr && in != nullptr) std::memcpy(slot, in, sizeof(PF_PixelFloat));
     return PF_Err_NONE;
 }
 
 PF_Err CopyPixelFloatOut(void* refcon, A_long x, A_long y, PF_PixelFloat* /*in*/, PF_PixelFloat* out) {
     PF_PixelFloat* slot = staged(refcon, x, y);
-    if (slot != nullptr && out != nullptr)
-        std::memcpy(out, slot, sizeof(PF_PixelFloat));
+    if (slot != nullptr && out != nullptr) std::memcpy(out, slot, sizeof(PF_PixelFloat));
     return PF_Err_NONE;
 }
 
 std::string CheckFramebufferStatus() {
     switch (glCheckFramebufferStatus(GL_FRAMEBUFFER)) {
-    case GL_FRAMEBUFFER_COMPLETE:
-        return "OK";
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
-        return "Framebuffer incomplete, incomplete attachment!";
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
-        return "Framebuffer incomplete, missing attachment!";
-    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
-        return "Framebuffer incomplete, missing draw buffer!";
-    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
-        return "Framebuffer incomplete, missing read buffer!";
-    case GL_FRAMEBUFFER_UNSUPPORTED:
-        return "Unsupported framebuffer format!";
-    default:
-        return "Unknown error!";
+    case GL_FRAMEBUFFER_COMPLETE: return "OK";
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: return "Framebuffer incomplete, incomplete attachment!";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: return "Framebuffer incomplete, missing attachment!";
+    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER: return "Framebuffer incomplete, missing draw buffer!";
+    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER: return "Framebuffer incomplete, missing read buffer!";
+    case GL_FRAMEBUFFER_UNSUPPORTED: return "Unsupported framebuffer format!";
+    default: return "Unknown error!";
     }
 }
 
-}  // namespace AEOpenGLUtilities
-}  // namespace Tavrolin::Fill
+} // namespace AEOpenGLUtilities
+} // namespace Tavrolin::Fill

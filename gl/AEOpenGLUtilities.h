@@ -11,9 +11,9 @@ namespace Tavrolin::Fill {
 
 // Pixel-format codes: how the caller says what a world's pixels are (the four
 // bytes read, in memory order, "argb", "ae16", "ae32").
-constexpr int kFormatARGB = 0x62677261;  // PF_Pixel8, GL_UNSIGNED_BYTE, 4 bytes
-constexpr int kFormatAE16 = 0x36316561;  // PF_Pixel16, GL_UNSIGNED_SHORT, 8 bytes
-constexpr int kFormatAE32 = 0x32336561;  // PF_PixelFloat, GL_FLOAT, 16 bytes
+constexpr int kFormatARGB = 0x62677261; // PF_Pixel8, GL_UNSIGNED_BYTE, 4 bytes
+constexpr int kFormatAE16 = 0x36316561; // PF_Pixel16, GL_UNSIGNED_SHORT, 8 bytes
+constexpr int kFormatAE32 = 0x32336561; // PF_PixelFloat, GL_FLOAT, 16 bytes
 
 // Moving pixels between host worlds and GL. A host pixel's alpha, red, green
 // and blue go to a texture's R, G, B and A. Errors are thrown as int host
@@ -32,8 +32,8 @@ unsigned int UploadTexture(int format, PF_LayerDef* src, PF_LayerDef* other, PF_
 // buffer into `dst`, copying only the rows and columns both have and leaving
 // the bytes past each row's pixels untouched. `bytesPerPixel` and `type` must
 // be those UploadTexture gave for `format` (516 otherwise).
-void DownloadTexture(unsigned int width, unsigned int height, PF_LayerDef* src, PF_LayerDef* dst,
-                     PF_InData* in_data, int format, unsigned long bytesPerPixel, gl::GLenum type);
+void DownloadTexture(unsigned int width, unsigned int height, PF_LayerDef* src, PF_LayerDef* dst, PF_InData* in_data,
+                     int format, unsigned long bytesPerPixel, gl::GLenum type);
 
 // Pixel callbacks of the float path; refcon is a FloatCopy. Return PF_Err_NONE.
 PF_Err CopyPixelFloatIn(void* refcon, A_long x, A_long y, PF_PixelFloat* in, PF_PixelFloat* out);
@@ -52,5 +52,5 @@ struct FloatCopy {
 // Words for glCheckFramebufferStatus(GL_FRAMEBUFFER).
 std::string CheckFramebufferStatus();
 
-}  // namespace AEOpenGLUtilities
-}  // namespace Tavrolin::Fill
+} // namespace AEOpenGLUtilities
+} // namespace Tavrolin::Fill

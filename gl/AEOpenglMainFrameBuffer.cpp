@@ -23,19 +23,17 @@ void storage(GLenum format, int samples, GLsizei width, GLsizei height) {
 }
 
 void deleteFramebuffer(unsigned int& name) {
-    if (name != 0)
-        glDeleteFramebuffers(1, &name);
+    if (name != 0) glDeleteFramebuffers(1, &name);
     name = 0;
 }
 
 void deleteRenderbuffer(unsigned int name) {
-    if (name != 0)
-        glDeleteRenderbuffers(1, &name);
+    if (name != 0) glDeleteRenderbuffers(1, &name);
 }
 
 GLsizei truncated(double v) { return v > 0 ? static_cast<GLsizei>(v) : 0; }
 
-}  // namespace
+} // namespace
 
 AEOpenglMainFrameBuffer* AEOpenglMainFrameBuffer::mainFrameBuffer() {
     static AEOpenglMainFrameBuffer* kSharedMainFrameBuffer = new AEOpenglMainFrameBuffer();
@@ -67,11 +65,9 @@ void AEOpenglMainFrameBuffer::makeFramebuffers() {
 }
 
 void AEOpenglMainFrameBuffer::useCurrentContext() {
-    if (mScreenRenderbuffer == 0)
-        return;  // not prepared: nothing to move
+    if (mScreenRenderbuffer == 0) return; // not prepared: nothing to move
     const std::uint64_t context = currentContextKey();
-    if (context == mFramebufferContext)
-        return;
+    if (context == mFramebufferContext) return;
     // The names made elsewhere mean nothing here; keep them for that context.
     Framebuffers& parked = mOtherContexts[mFramebufferContext];
     parked.resolve = mResolveFramebuffer;
@@ -116,8 +112,7 @@ void AEOpenglMainFrameBuffer::prepare(long width, long height, bool multisample)
 void AEOpenglMainFrameBuffer::unprepare() {
     const std::uint64_t context = currentContextKey();
     // Sets of other contexts can only be deleted there, at their next use.
-    for (auto& entry : mOtherContexts)
-        entry.second.stale = true;
+    for (auto& entry : mOtherContexts) entry.second.stale = true;
     if (context == mFramebufferContext) {
         deleteFramebuffer(mResolveFramebuffer);
         deleteFramebuffer(mFramebuffer);
@@ -152,7 +147,7 @@ void AEOpenglMainFrameBuffer::deleteTarget(unsigned int color) {
     }
     auto depth = mDepthBuffers.find(color);
     if (depth != mDepthBuffers.end()) {
-        if (depth->second != stencilBuffer)  // a packed one is deleted once
+        if (depth->second != stencilBuffer) // a packed one is deleted once
             deleteRenderbuffer(depth->second);
         mDepthBuffers.erase(depth);
     }
@@ -161,8 +156,7 @@ void AEOpenglMainFrameBuffer::deleteTarget(unsigned int color) {
 void AEOpenglMainFrameBuffer::deleteStackedTargets() {
     // Depth and stencil go with their colour target, so that a recycled
     // colour name never finds a stale entry.
-    for (unsigned int color : mColorStack)
-        deleteTarget(color);
+    for (unsigned int color : mColorStack) deleteTarget(color);
     mColorStack.clear();
 }
 
@@ -176,8 +170,7 @@ void AEOpenglMainFrameBuffer::beginDrawing(bool depth, bool stencil) {
     useCurrentContext();
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glDisable(GL_BLEND);
-    if (mMultisample)
-        glEnable(GL_MULTISAMPLE);
+    if (mMultisample) glEnable(GL_MULTISAMPLE);
     pushRenderContext(depth, stencil);
     glViewport(0, 0, mWidth, mHeight);
 }
@@ -201,7 +194,7 @@ void AEOpenglMainFrameBuffer::pushRenderContext(bool depth, bool stencil) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, buffer);
         auto entry = map.find(color);
         if (entry != map.end()) {
-            deleteRenderbuffer(entry->second);  // stale: its colour target is gone
+            deleteRenderbuffer(entry->second); // stale: its colour target is gone
             entry->second = buffer;
         } else {
             map.emplace(color, buffer);
@@ -214,8 +207,7 @@ void AEOpenglMainFrameBuffer::pushRenderContext(bool depth, bool stencil) {
         attach(GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL_ATTACHMENT, mStencilBuffers);
         const unsigned int packed = mStencilBuffers[color];
         auto entry = mDepthBuffers.find(color);
-        if (entry != mDepthBuffers.end() && entry->second != packed)
-            deleteRenderbuffer(entry->second);
+        if (entry != mDepthBuffers.end() && entry->second != packed) deleteRenderbuffer(entry->second);
         mDepthBuffers[color] = packed;
     } else if (stencil) {
         attach(GL_STENCIL_INDEX8, GL_STENCIL_ATTACHMENT, mStencilBuffers);
@@ -232,8 +224,7 @@ void AEOpenglMainFrameBuffer::pushRenderContext(bool depth, bool stencil) {
 }
 
 unsigned int AEOpenglMainFrameBuffer::popRenderContext() {
-    if (mColorStack.empty())
-        return 0;
+    if (mColorStack.empty()) return 0;
     const unsigned int texture = createRenderTexture(false);
     if (mMultisample) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, mMultisampleFramebuffer);
@@ -258,15 +249,13 @@ unsigned int AEOpenglMainFrameBuffer::popRenderContext() {
 
 void AEOpenglMainFrameBuffer::endDrawing(float multiplier) {
     const unsigned int texture = popRenderContext();
-    if (texture == 0)
-        return;
+    if (texture == 0) return;
     glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mScreenRenderbuffer);
     glDisable(GL_BLEND);
     glDisable(GL_MULTISAMPLE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // transparent black, from the last push
-    if (mScreenRender != nullptr)
-        mScreenRender->draw(texture, multiplier);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); // transparent black, from the last push
+    if (mScreenRender != nullptr) mScreenRender->draw(texture, multiplier);
     glDeleteTextures(1, &texture);
     // mFramebuffer stays bound with the picture in mScreenRenderbuffer.
 }
@@ -299,8 +288,7 @@ void AEOpenglMainFrameBuffer::popNormalRenderContext() {
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLuint framebuffer = static_cast<GLuint>(bound);
-    if (framebuffer != 0)
-        glDeleteFramebuffers(1, &framebuffer);
+    if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
     if (!mColorStack.empty()) {
         glBindRenderbuffer(GL_RENDERBUFFER, mColorStack.back());
         glBindFramebuffer(GL_FRAMEBUFFER, stackFramebuffer());
@@ -320,9 +308,8 @@ unsigned int AEOpenglMainFrameBuffer::createTexture(int width, int height, bool 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(GL_CLAMP_TO_EDGE));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(GL_CLAMP_TO_EDGE));
-    const std::vector<unsigned char> zeros(static_cast<size_t>(std::max(width, 0)) *
-                                               static_cast<size_t>(std::max(height, 0)) * 4,
-                                           0);
+    const std::vector<unsigned char> zeros(
+        static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(floating ? GL_RGBA32F : GL_RGBA), width, height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, zeros.data());
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -330,8 +317,8 @@ unsigned int AEOpenglMainFrameBuffer::createTexture(int width, int height, bool 
 }
 
 unsigned int AEOpenglMainFrameBuffer::createRenderTexture(bool mipmap) {
-    return createTexture(mWidth, mHeight, false,
-                         static_cast<int>(mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR), static_cast<int>(GL_LINEAR));
+    return createTexture(mWidth, mHeight, false, static_cast<int>(mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR),
+                         static_cast<int>(GL_LINEAR));
 }
 
 unsigned int AEOpenglMainFrameBuffer::createRenderTexture(const Vec2& size, bool mipmap) {
@@ -349,7 +336,7 @@ void floatFilters(bool linear, bool mipmap, int& minFilter, int& magFilter) {
         magFilter = static_cast<int>(mipmap ? GL_LINEAR : GL_NEAREST);
     }
 }
-}  // namespace
+} // namespace
 
 unsigned int AEOpenglMainFrameBuffer::createFloatRenderTexture(bool linear, bool mipmap) {
     int minFilter = 0, magFilter = 0;
@@ -366,4 +353,4 @@ unsigned int AEOpenglMainFrameBuffer::createFloatRenderTexture(const Vec2& size,
 unsigned short AEOpenglMainFrameBuffer::width() const { return static_cast<unsigned short>(mWidth & 0xFFFF); }
 unsigned short AEOpenglMainFrameBuffer::height() const { return static_cast<unsigned short>(mHeight & 0xFFFF); }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -97,7 +97,7 @@ private:
         unsigned int resolve = 0;
         unsigned int single = 0;
         unsigned int multisample = 0;
-        bool stale = false;  // made for an earlier size: delete at next use
+        bool stale = false; // made for an earlier size: delete at next use
     };
 
     void makeFramebuffers();
@@ -126,4 +126,4 @@ private:
     int mSamples = 0;
 };
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -15,7 +15,7 @@ const char* const kFragmentText =
     "in vec2 uv;uniform sampler2D videoTexture;uniform float multiplier16bit;out vec4 colourOut;\n"
     "void main() {\tcolourOut = texture( videoTexture, uv );\tcolourOut = colourOut * multiplier16bit; \tcolourOut = vec4(colourOut.g, colourOut.b, colourOut.a, colourOut.r); \tcolourOut = vec4(colourOut.a * colourOut.r, colourOut.a * colourOut.g, colourOut.a * colourOut.b, colourOut.a); }";
 
-}  // namespace
+} // namespace
 
 BackgroundRender::BackgroundRender() : mShader(kVertexText, kFragmentText) {
     mShader.addAttributeBinding("position", 0);
@@ -28,4 +28,4 @@ void BackgroundRender::draw(unsigned int texture, float multiplier) {
     PassQuad::draw(mShader, mVertexArray, mVertexBuffer, mVertexArrays, texture, multiplier);
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

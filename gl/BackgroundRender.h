@@ -27,7 +27,7 @@ private:
     OpenglShader mShader;
     unsigned int mVertexArray = 0;
     unsigned int mVertexBuffer = 0;
-    std::map<std::uint64_t, unsigned int> mVertexArrays;  // by context
+    std::map<std::uint64_t, unsigned int> mVertexArrays; // by context
 };
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

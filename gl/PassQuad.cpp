@@ -14,8 +14,7 @@ void PassQuad::draw(OpenglShader& shader, unsigned int& vertexArray, unsigned in
     // x, y, z, u, v: two triangles over the clip square; uv (0, 0) at (-1, -1),
     // so texture row 0 lands on target row 0.
     static const float positions[30] = {
-        1, -1, 0, 1, 0,  1, 1, 0, 1, 1,  -1, 1, 0, 0, 1,
-        -1, 1, 0, 0, 1,  -1, -1, 0, 0, 0,  1, -1, 0, 1, 0,
+        1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1, -1, 1, 0, 0, 1, -1, -1, 0, 0, 0, 1, -1, 0, 1, 0,
     };
     const std::uint64_t context = currentContextKey();
     unsigned int& array = arrays[context];
@@ -46,11 +45,9 @@ void PassQuad::draw(OpenglShader& shader, unsigned int& vertexArray, unsigned in
 
 void PassQuad::release(unsigned int vertexBuffer, std::map<std::uint64_t, unsigned int>& arrays) {
     auto mine = arrays.find(currentContextKey());
-    if (mine != arrays.end() && mine->second != 0)
-        glDeleteVertexArrays(1, &mine->second);
+    if (mine != arrays.end() && mine->second != 0) glDeleteVertexArrays(1, &mine->second);
     arrays.clear();
-    if (vertexBuffer != 0)
-        glDeleteBuffers(1, &vertexBuffer);
+    if (vertexBuffer != 0) glDeleteBuffers(1, &vertexBuffer);
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

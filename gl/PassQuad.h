@@ -19,4 +19,4 @@ struct PassQuad {
     static void release(unsigned int vertexBuffer, std::map<std::uint64_t, unsigned int>& arrays);
 };
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

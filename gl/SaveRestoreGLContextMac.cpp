@@ -18,8 +18,7 @@ void SaveRestoreGLContextMac::setMContext(PlatformGLContext* context) {
 }
 
 void SaveRestoreGLContextMac::restore() {
-    if (mRestored)
-        return;
+    if (mRestored) return;
     if (mContext != nullptr && mContext != PlatformGLContext::currentContext()) {
         if (!PlatformGLContext::isLive(mContext, mContextSerial)) {
             // Deleted while saved (global set-down): there is nothing to go
@@ -32,11 +31,10 @@ void SaveRestoreGLContextMac::restore() {
         }
         mContext->makeCurrentContext();
     }
-    if (mRC != currentContextBinding() && !mRC.isNull())
-        AEOpenGLContext::makeCurrentFlush(mRC);
+    if (mRC != currentContextBinding() && !mRC.isNull()) AEOpenGLContext::makeCurrentFlush(mRC);
     // A host making OpenGL ES contexts on this thread must not find OpenGL.
     bindClientAPI(mAPI);
     mRestored = true;
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -38,4 +38,4 @@ private:
     std::uint64_t mContextSerial = 0;
 };
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

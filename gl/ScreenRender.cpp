@@ -32,7 +32,7 @@ const char* const kFragmentText =
     "   colourOut = colourOut / multiplier16bit;\n"
     "}";
 
-}  // namespace
+} // namespace
 
 ScreenRender::ScreenRender() : mShader(kVertexText, kFragmentText) {
     mShader.addAttributeBinding("position", 0);
@@ -45,4 +45,4 @@ void ScreenRender::draw(unsigned int texture, float multiplier) {
     PassQuad::draw(mShader, mVertexArray, mVertexBuffer, mVertexArrays, texture, multiplier);
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

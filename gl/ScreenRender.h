@@ -30,7 +30,7 @@ private:
     unsigned int mVertexArray = 0;
     unsigned int mVertexBuffer = 0;
     OpenglShader mShader;
-    std::map<std::uint64_t, unsigned int> mVertexArrays;  // by context
+    std::map<std::uint64_t, unsigned int> mVertexArrays; // by context
 };
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -12,16 +12,14 @@ double radians(double degrees) { return degrees * Vec2::kDegToRad; }
 
 // this * o for [[a, c, e], [b, d, f]] matrices.
 Affine product(const Affine& l, const Affine& r) {
-    return Affine(l.a * r.a + l.c * r.b, l.b * r.a + l.d * r.b, l.a * r.c + l.c * r.d,
-                  l.b * r.c + l.d * r.d, l.a * r.e + l.c * r.f + l.e, l.b * r.e + l.d * r.f + l.f);
+    return Affine(l.a * r.a + l.c * r.b, l.b * r.a + l.d * r.b, l.a * r.c + l.c * r.d, l.b * r.c + l.d * r.d,
+                  l.a * r.e + l.c * r.f + l.e, l.b * r.e + l.d * r.f + l.f);
 }
 } // namespace
 
-Affine::Affine(bool identity)
-    : a(identity ? 1 : 0), c(0), e(0), b(0), d(identity ? 1 : 0), f(0) {}
+Affine::Affine(bool identity) : a(identity ? 1 : 0), c(0), e(0), b(0), d(identity ? 1 : 0), f(0) {}
 
-Affine::Affine(double a, double b, double c, double d, double e, double f)
-    : a(a), c(c), e(e), b(b), d(d), f(f) {}
+Affine::Affine(double a, double b, double c, double d, double e, double f) : a(a), c(c), e(e), b(b), d(d), f(f) {}
 
 Affine::Affine(const Affine& o) : a(o.a), c(o.c), e(o.e), b(o.b), d(o.d), f(o.f) {}
 
@@ -31,9 +29,8 @@ Affine& Affine::operator=(const Affine& o) {
 }
 
 bool Affine::operator==(const Affine& o) const {
-    return std::fabs(a - o.a) <= kTolerance && std::fabs(b - o.b) <= kTolerance &&
-           std::fabs(c - o.c) <= kTolerance && std::fabs(d - o.d) <= kTolerance &&
-           std::fabs(e - o.e) <= kTolerance && std::fabs(f - o.f) <= kTolerance;
+    return std::fabs(a - o.a) <= kTolerance && std::fabs(b - o.b) <= kTolerance && std::fabs(c - o.c) <= kTolerance &&
+           std::fabs(d - o.d) <= kTolerance && std::fabs(e - o.e) <= kTolerance && std::fabs(f - o.f) <= kTolerance;
 }
 
 void Affine::set(double na, double nb, double nc, double nd, double ne, double nf) {
@@ -143,9 +140,7 @@ double Affine::averageScale() const {
 
 void Affine::transform(Vec2& p) const { transform(p.x, p.y); }
 
-Vec2 Affine::getTransform(const Vec2& p) const {
-    return Vec2(a * p.x + c * p.y + e, b * p.x + d * p.y + f);
-}
+Vec2 Affine::getTransform(const Vec2& p) const { return Vec2(a * p.x + c * p.y + e, b * p.x + d * p.y + f); }
 
 void Affine::transform(double x, double y, double* outX, double* outY) const {
     const double nx = a * x + c * y + e;

@@ -25,17 +25,11 @@ Vec4 asPoint(const Color& c) { return Vec4(c.r(), c.g(), c.b(), c.a()); }
 
 } // namespace
 
-Barycentric::Barycentric(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& p) {
-    solve(a, b, c, p, u, v, w);
-}
+Barycentric::Barycentric(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& p) { solve(a, b, c, p, u, v, w); }
 
-Barycentric::Barycentric(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& p) {
-    solve(a, b, c, p, u, v, w);
-}
+Barycentric::Barycentric(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& p) { solve(a, b, c, p, u, v, w); }
 
-Barycentric::Barycentric(const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& p) {
-    solve(a, b, c, p, u, v, w);
-}
+Barycentric::Barycentric(const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& p) { solve(a, b, c, p, u, v, w); }
 
 Barycentric::Barycentric(const Color& a, const Color& b, const Color& c, const Color& p) {
     solve(asPoint(a), asPoint(b), asPoint(c), asPoint(p), u, v, w);

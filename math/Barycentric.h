@@ -28,9 +28,7 @@ public:
     Vec2 interpolate(const Vec2& a, const Vec2& b, const Vec2& c) const { return (a * u + b * v) + c * w; }
     Vec3 interpolate(const Vec3& a, const Vec3& b, const Vec3& c) const { return (a * u + b * v) + c * w; }
     Vec4 interpolate(const Vec4& a, const Vec4& b, const Vec4& c) const { return (a * u + b * v) + c * w; }
-    Color interpolate(const Color& a, const Color& b, const Color& c) const {
-        return (a * u + b * v) + c * w;
-    }
+    Color interpolate(const Color& a, const Color& b, const Color& c) const { return (a * u + b * v) + c * w; }
 };
 
 // Signed difference a - b on a circle of the given period, wrapped once at most.

@@ -78,18 +78,17 @@ bool Box3::isEmpty() const {
 }
 
 bool Box3::containsPoint(const Vec3& p) const {
-    return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y && min.z <= p.z &&
-           p.z <= max.z;
+    return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y && min.z <= p.z && p.z <= max.z;
 }
 
 bool Box3::containsBox(const Box3& b) const {
-    return min.x <= b.min.x && b.max.x <= max.x && min.y <= b.min.y && b.max.y <= max.y &&
-           min.z <= b.min.z && b.max.z <= max.z;
+    return min.x <= b.min.x && b.max.x <= max.x && min.y <= b.min.y && b.max.y <= max.y && min.z <= b.min.z &&
+           b.max.z <= max.z;
 }
 
 bool Box3::intersectsBox(const Box3& b) const {
-    return !(min.x > b.max.x || b.min.x > max.x || min.y > b.max.y || b.min.y > max.y ||
-             min.z > b.max.z || b.min.z > max.z);
+    return !(min.x > b.max.x || b.min.x > max.x || min.y > b.max.y || b.min.y > max.y || min.z > b.max.z ||
+             b.min.z > max.z);
 }
 
 Vec3 Box3::clampPoint(Vec3 p) const {

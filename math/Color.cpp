@@ -32,24 +32,19 @@ Color::Color(const std::string& text) : Color() {
     // The caller's contract: std::stoull's exceptions are not caught here.
     const uint64_t v = std::stoull(rest, nullptr, 16);
     switch (rest.size()) {
-    case 4:
-        mA = channel(v, 12, 0xF, 15.0f);
-        [[fallthrough]];
+    case 4: mA = channel(v, 12, 0xF, 15.0f); [[fallthrough]];
     case 3:
         mR = channel(v, 8, 0xF, 15.0f);
         mG = channel(v, 4, 0xF, 15.0f);
         mB = channel(v, 0, 0xF, 15.0f);
         break;
-    case 8:
-        mA = channel(v, 24, 0xFF, 255.0f);
-        [[fallthrough]];
+    case 8: mA = channel(v, 24, 0xFF, 255.0f); [[fallthrough]];
     case 6:
         mR = channel(v, 16, 0xFF, 255.0f);
         mG = channel(v, 8, 0xFF, 255.0f);
         mB = channel(v, 0, 0xFF, 255.0f);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -74,15 +69,13 @@ Color Color::lerp(const Color& from, const Color& to, double t) {
         t = 1;
     }
     const double w = static_cast<double>(static_cast<float>(1 - t));
-    return Color(from.mR * w + to.mR * t, from.mG * w + to.mG * t, from.mB * w + to.mB * t,
-                 from.mA * w + to.mA * t);
+    return Color(from.mR * w + to.mR * t, from.mG * w + to.mG * t, from.mB * w + to.mB * t, from.mA * w + to.mA * t);
 }
 
 std::string Color::toHexString(bool withAlpha) const {
     char text[10];
     if (withAlpha) {
-        std::snprintf(text, sizeof text, "#%02X%02X%02X%02X", toByte(mA), toByte(mR), toByte(mG),
-                      toByte(mB));
+        std::snprintf(text, sizeof text, "#%02X%02X%02X%02X", toByte(mA), toByte(mR), toByte(mG), toByte(mB));
     } else {
         std::snprintf(text, sizeof text, "#%02X%02X%02X", toByte(mR), toByte(mG), toByte(mB));
     }

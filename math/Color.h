@@ -53,9 +53,7 @@ public:
     Color operator+(const Color& o) const { return Color(mR + o.mR, mG + o.mG, mB + o.mB, mA + o.mA); }
     Color operator-(const Color& o) const { return Color(mR - o.mR, mG - o.mG, mB - o.mB, mA - o.mA); }
     Color operator*(const Color& o) const { return Color(mR * o.mR, mG * o.mG, mB * o.mB, mA * o.mA); }
-    Color operator*(const double& factor) const {
-        return Color(mR * factor, mG * factor, mB * factor, mA * factor);
-    }
+    Color operator*(const double& factor) const { return Color(mR * factor, mG * factor, mB * factor, mA * factor); }
 
     // t is clamped to [0, 1]; the weight of `from` is rounded to single precision.
     static Color lerp(const Color& from, const Color& to, double t);

@@ -92,8 +92,7 @@ void Euler::setWithMat4(const Mat4& mat, RotationOrder newOrder) {
             z = std::atan2(-m(0, 1), m(1, 1));
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -104,8 +103,8 @@ void Euler::setWithQuaternion(const Quaternion& q, RotationOrder newOrder) {
 }
 
 bool Euler::operator==(const Euler& o) const {
-    return std::fabs(x - o.x) <= kTolerance && std::fabs(y - o.y) <= kTolerance &&
-           std::fabs(z - o.z) <= kTolerance && order == o.order;
+    return std::fabs(x - o.x) <= kTolerance && std::fabs(y - o.y) <= kTolerance && std::fabs(z - o.z) <= kTolerance &&
+           order == o.order;
 }
 
 } // namespace Tavrolin::Fill

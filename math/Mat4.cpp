@@ -24,8 +24,7 @@ double minor3(const Mat4& m, int r, int c) {
         }
     }
     auto v = [&](int i, int j) { return m.e[4 * cols[j] + rows[i]]; };
-    return v(0, 0) * (v(1, 1) * v(2, 2) - v(1, 2) * v(2, 1)) -
-           v(0, 1) * (v(1, 0) * v(2, 2) - v(1, 2) * v(2, 0)) +
+    return v(0, 0) * (v(1, 1) * v(2, 2) - v(1, 2) * v(2, 1)) - v(0, 1) * (v(1, 0) * v(2, 2) - v(1, 2) * v(2, 0)) +
            v(0, 2) * (v(1, 0) * v(2, 1) - v(1, 1) * v(2, 0));
 }
 
@@ -43,9 +42,8 @@ Mat4::Mat4(bool identity) {
     }
 }
 
-Mat4::Mat4(double v0, double v1, double v2, double v3, double v4, double v5, double v6, double v7,
-           double v8, double v9, double v10, double v11, double v12, double v13, double v14,
-           double v15, bool columnMajor) {
+Mat4::Mat4(double v0, double v1, double v2, double v3, double v4, double v5, double v6, double v7, double v8, double v9,
+           double v10, double v11, double v12, double v13, double v14, double v15, bool columnMajor) {
     const double v[16] = {v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15};
     *this = Mat4(v, columnMajor);
 }
@@ -78,9 +76,8 @@ Mat4& Mat4::operator=(const Mat4& o) {
     return *this;
 }
 
-void Mat4::set(double v0, double v1, double v2, double v3, double v4, double v5, double v6,
-               double v7, double v8, double v9, double v10, double v11, double v12, double v13,
-               double v14, double v15) {
+void Mat4::set(double v0, double v1, double v2, double v3, double v4, double v5, double v6, double v7, double v8,
+               double v9, double v10, double v11, double v12, double v13, double v14, double v15) {
     *this = Mat4(v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, false);
 }
 
@@ -127,9 +124,7 @@ void Mat4::setWithAffine(const Affine& a) {
     at(1, 3) = a.f;
 }
 
-Affine Mat4::getAffine() const {
-    return Affine(at(0, 0), at(1, 0), at(0, 1), at(1, 1), at(0, 3), at(1, 3));
-}
+Affine Mat4::getAffine() const { return Affine(at(0, 0), at(1, 0), at(0, 1), at(1, 1), at(0, 3), at(1, 3)); }
 
 bool Mat4::operator==(const Mat4& o) const {
     for (int i = 0; i < 16; ++i) {
@@ -256,10 +251,8 @@ void Mat4::setRotation(double angle, const Vec3& axis) {
     n.normalize();
     const double x = n.x, y = n.y, z = n.z;
     const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
-    set(t * x * x + c, t * x * y - s * z, t * x * z + s * y, 0,
-        t * x * y + s * z, t * y * y + c, t * y * z - s * x, 0,
-        t * x * z - s * y, t * y * z + s * x, t * z * z + c, 0,
-        0, 0, 0, 1);
+    set(t * x * x + c, t * x * y - s * z, t * x * z + s * y, 0, t * x * y + s * z, t * y * y + c, t * y * z - s * x, 0,
+        t * x * z - s * y, t * y * z + s * x, t * z * z + c, 0, 0, 0, 0, 1);
 }
 
 void Mat4::setRotation(double angle, double x, double y, double z) { setRotation(angle, Vec3(x, y, z)); }
@@ -270,10 +263,8 @@ void Mat4::setWithQuaternion(const Quaternion& q) {
     const double xx = x * x2, xy = x * y2, xz = x * z2;
     const double yy = y * y2, yz = y * z2, zz = z * z2;
     const double wx = w * x2, wy = w * y2, wz = w * z2;
-    set(1 - (yy + zz), xy - wz, xz + wy, 0,
-        xy + wz, 1 - (xx + zz), yz - wx, 0,
-        xz - wy, yz + wx, 1 - (xx + yy), 0,
-        0, 0, 0, 1);
+    set(1 - (yy + zz), xy - wz, xz + wy, 0, xy + wz, 1 - (xx + zz), yz - wx, 0, xz - wy, yz + wx, 1 - (xx + yy), 0, 0,
+        0, 0, 1);
 }
 
 void Mat4::setPerspective(double fovy, double aspect, double near, double far) {
@@ -330,8 +321,8 @@ void Mat4::setLookAt(Vec3 eye, Vec3 target, Vec3 up) {
     }
 }
 
-void Mat4::setLookAt(double eyeX, double eyeY, double eyeZ, double targetX, double targetY,
-                     double targetZ, double upX, double upY, double upZ) {
+void Mat4::setLookAt(double eyeX, double eyeY, double eyeZ, double targetX, double targetY, double targetZ, double upX,
+                     double upY, double upZ) {
     setLookAt(Vec3(eyeX, eyeY, eyeZ), Vec3(targetX, targetY, targetZ), Vec3(upX, upY, upZ));
 }
 
@@ -362,10 +353,7 @@ void Mat4::compose(const Vec3& pivot, const Vec3& pos, const Quaternion& q, cons
 }
 
 Mat4 Mat4::getAEToGLConversionMatrix(double width, double height) {
-    return Mat4(1, 0, 0, -width * 0.5,
-                0, -1, 0, height * 0.5,
-                0, 0, -1, 0,
-                0, 0, 0, 1, false);
+    return Mat4(1, 0, 0, -width * 0.5, 0, -1, 0, height * 0.5, 0, 0, -1, 0, 0, 0, 0, 1, false);
 }
 
 void Mat4::translate(double x, double y, double z) {

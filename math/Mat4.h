@@ -18,9 +18,8 @@ public:
     // Identity when true, all zeros when false.
     explicit Mat4(bool identity = true);
     // columnMajor true: value i goes to e[i]; false: value 4 r + c goes to row r, column c.
-    Mat4(double v0, double v1, double v2, double v3, double v4, double v5, double v6, double v7,
-         double v8, double v9, double v10, double v11, double v12, double v13, double v14,
-         double v15, bool columnMajor);
+    Mat4(double v0, double v1, double v2, double v3, double v4, double v5, double v6, double v7, double v8, double v9,
+         double v10, double v11, double v12, double v13, double v14, double v15, bool columnMajor);
     Mat4(const double* values, bool columnMajor);
     // rows true: a, b, c, d become rows 0 to 3; false: they become columns 0 to 3.
     Mat4(const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& d, bool rows);
@@ -28,9 +27,8 @@ public:
     Mat4& operator=(const Mat4& o);
 
     // Values row by row.
-    void set(double v0, double v1, double v2, double v3, double v4, double v5, double v6, double v7,
-             double v8, double v9, double v10, double v11, double v12, double v13, double v14,
-             double v15);
+    void set(double v0, double v1, double v2, double v3, double v4, double v5, double v6, double v7, double v8,
+             double v9, double v10, double v11, double v12, double v13, double v14, double v15);
     void setZero();
     void setIdentity();
     static Mat4 identity();
@@ -81,8 +79,8 @@ public:
     void setOrtho(double left, double right, double bottom, double top, double near, double far);
     // Writes the upper-left 3x3 block only.
     void setLookAt(Vec3 eye, Vec3 target, Vec3 up);
-    void setLookAt(double eyeX, double eyeY, double eyeZ, double targetX, double targetY,
-                   double targetZ, double upX, double upY, double upZ);
+    void setLookAt(double eyeX, double eyeY, double eyeZ, double targetX, double targetY, double targetZ, double upX,
+                   double upY, double upZ);
     // T(position) R(q) S(scale).
     void compose(const Vec3& position, const Quaternion& q, const Vec3& scale);
     // v -> position + R(q) (scale * (v - pivot)).

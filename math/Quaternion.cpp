@@ -65,12 +65,42 @@ void Quaternion::setWithEuler(const Euler& e) {
     const float h = c1 * c2 * c3, k = s1 * s2 * s3; // w terms
     float qx, qy, qz, qw;
     switch (e.order) {
-    case Euler::XYZ: qx = a + b; qy = c - d; qz = f + g; qw = h - k; break;
-    case Euler::YZX: qx = a + b; qy = c + d; qz = f - g; qw = h - k; break;
-    case Euler::ZXY: qx = a - b; qy = c + d; qz = f + g; qw = h - k; break;
-    case Euler::XZY: qx = a - b; qy = c - d; qz = f + g; qw = h + k; break;
-    case Euler::YXZ: qx = a + b; qy = c - d; qz = f - g; qw = h + k; break;
-    case Euler::ZYX: qx = a - b; qy = c + d; qz = f - g; qw = h + k; break;
+    case Euler::XYZ:
+        qx = a + b;
+        qy = c - d;
+        qz = f + g;
+        qw = h - k;
+        break;
+    case Euler::YZX:
+        qx = a + b;
+        qy = c + d;
+        qz = f - g;
+        qw = h - k;
+        break;
+    case Euler::ZXY:
+        qx = a - b;
+        qy = c + d;
+        qz = f + g;
+        qw = h - k;
+        break;
+    case Euler::XZY:
+        qx = a - b;
+        qy = c - d;
+        qz = f + g;
+        qw = h + k;
+        break;
+    case Euler::YXZ:
+        qx = a + b;
+        qy = c - d;
+        qz = f - g;
+        qw = h + k;
+        break;
+    case Euler::ZYX:
+        qx = a - b;
+        qy = c + d;
+        qz = f - g;
+        qw = h + k;
+        break;
     case Euler::Unspecified: qx = qy = qz = qw = 0; break;
     default: return;
     }
@@ -169,8 +199,7 @@ void Quaternion::slerp(const Quaternion& target, double t) {
     const double theta = std::atan2(sinTheta, cosTheta);
     const double ra = std::sin((1 - t) * theta) / sinTheta;
     const double rb = std::sin(t * theta) / sinTheta;
-    set(start.x * ra + b.x * rb, start.y * ra + b.y * rb, start.z * ra + b.z * rb,
-        start.w * ra + b.w * rb);
+    set(start.x * ra + b.x * rb, start.y * ra + b.y * rb, start.z * ra + b.z * rb, start.w * ra + b.w * rb);
 }
 
 Quaternion Quaternion::lerp(const Quaternion& a, const Quaternion& b, double t) {

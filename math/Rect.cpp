@@ -14,9 +14,7 @@ bool Rect::operator==(const Rect& o) const {
            std::fabs(width - o.width) <= kTolerance && std::fabs(height - o.height) <= kTolerance;
 }
 
-bool Rect::containsPoint(Vec2 p) const {
-    return x <= p.x && p.x <= x + width && y <= p.y && p.y <= y + height;
-}
+bool Rect::containsPoint(Vec2 p) const { return x <= p.x && p.x <= x + width && y <= p.y && p.y <= y + height; }
 
 bool Rect::containsRect(Rect r) const {
     return r.x >= x && r.y >= y && x + width >= r.x + r.width && y + height >= r.y + r.height;
@@ -33,15 +31,13 @@ bool Rect::touches(Rect r) const {
 Rect Rect::intersect(Rect r) const {
     const double left = std::max(x, r.x);
     const double top = std::max(y, r.y);
-    return Rect(left, top, std::min(getRight(), r.getRight()) - left,
-                std::min(getBottom(), r.getBottom()) - top);
+    return Rect(left, top, std::min(getRight(), r.getRight()) - left, std::min(getBottom(), r.getBottom()) - top);
 }
 
 Rect Rect::unite(Rect r) const {
     const double left = std::min(x, r.x);
     const double top = std::min(y, r.y);
-    return Rect(left, top, std::max(getRight(), r.getRight()) - left,
-                std::max(getBottom(), r.getBottom()) - top);
+    return Rect(left, top, std::max(getRight(), r.getRight()) - left, std::max(getBottom(), r.getBottom()) - top);
 }
 
 void Rect::include(Vec2 p) {

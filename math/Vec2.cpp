@@ -135,9 +135,7 @@ void Vec2::setAngle(double degrees) {
     set(l * std::cos(t), l * std::sin(t));
 }
 
-double Vec2::angleBetween(const Vec2& o) const {
-    return std::atan2(x * o.y - y * o.x, x * o.x + y * o.y) * kRadToDeg;
-}
+double Vec2::angleBetween(const Vec2& o) const { return std::atan2(x * o.y - y * o.x, x * o.x + y * o.y) * kRadToDeg; }
 
 int Vec2::getQuadrant() const {
     if (x >= 0) {
@@ -229,9 +227,7 @@ bool Vec2::oppositeQuadrant(const Vec2& a, const Vec2& b) {
     return (xDiffer && yDiffer) || (xDiffer && yBothZero) || (xBothZero && yDiffer);
 }
 
-bool Vec2::anchorOutwardD(const Vec2& v, const Vec2& p, const Vec2& q) {
-    return anchorProduct(v, p, q) > 0;
-}
+bool Vec2::anchorOutwardD(const Vec2& v, const Vec2& p, const Vec2& q) { return anchorProduct(v, p, q) > 0; }
 
 bool Vec2::anchorOutward(Vec2& v, const Vec2& p, const Vec2& q, bool flag) {
     if ((anchorProduct(v, p, q) > 0) == flag) {
@@ -247,8 +243,8 @@ void Vec2::anchorInward(Vec2& v, const Vec2& p, const Vec2& q) {
     }
 }
 
-unsigned int Vec2::intersect(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Vec2& p4,
-                             Vec2& out, double* ua, double* ub) {
+unsigned int Vec2::intersect(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Vec2& p4, Vec2& out, double* ua,
+                             double* ub) {
     const double d = (p2.x - p1.x) * (p4.y - p3.y) - (p2.y - p1.y) * (p4.x - p3.x);
     const double na = (p1.y - p3.y) * (p4.x - p3.x) - (p1.x - p3.x) * (p4.y - p3.y);
     const double nb = (p1.y - p3.y) * (p2.x - p1.x) - (p1.x - p3.x) * (p2.y - p1.y);

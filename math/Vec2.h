@@ -49,22 +49,70 @@ public:
     bool nonNegligible() const { return !negligible(); }
     static bool isDuplicate(const Vec2& a, const Vec2& b);
 
-    void add(const Vec2& o) { x += o.x; y += o.y; }
-    void add(double s) { x += s; y += s; }
-    void sub(const Vec2& o) { x -= o.x; y -= o.y; }
-    void sub(double s) { x -= s; y -= s; }
-    void mult(const Vec2& o) { x *= o.x; y *= o.y; }
-    void mult(double s) { x *= s; y *= s; }
-    void divide(const Vec2& o) { x /= o.x; y /= o.y; }
-    void divide(double s) { x /= s; y /= s; }
-    Vec2& operator+=(const Vec2& o) { add(o); return *this; }
-    Vec2& operator+=(double s) { add(s); return *this; }
-    Vec2& operator-=(const Vec2& o) { sub(o); return *this; }
-    Vec2& operator-=(double s) { sub(s); return *this; }
-    Vec2& operator*=(const Vec2& o) { mult(o); return *this; }
-    Vec2& operator*=(double s) { mult(s); return *this; }
-    Vec2& operator/=(const Vec2& o) { divide(o); return *this; }
-    Vec2& operator/=(double s) { divide(s); return *this; }
+    void add(const Vec2& o) {
+        x += o.x;
+        y += o.y;
+    }
+    void add(double s) {
+        x += s;
+        y += s;
+    }
+    void sub(const Vec2& o) {
+        x -= o.x;
+        y -= o.y;
+    }
+    void sub(double s) {
+        x -= s;
+        y -= s;
+    }
+    void mult(const Vec2& o) {
+        x *= o.x;
+        y *= o.y;
+    }
+    void mult(double s) {
+        x *= s;
+        y *= s;
+    }
+    void divide(const Vec2& o) {
+        x /= o.x;
+        y /= o.y;
+    }
+    void divide(double s) {
+        x /= s;
+        y /= s;
+    }
+    Vec2& operator+=(const Vec2& o) {
+        add(o);
+        return *this;
+    }
+    Vec2& operator+=(double s) {
+        add(s);
+        return *this;
+    }
+    Vec2& operator-=(const Vec2& o) {
+        sub(o);
+        return *this;
+    }
+    Vec2& operator-=(double s) {
+        sub(s);
+        return *this;
+    }
+    Vec2& operator*=(const Vec2& o) {
+        mult(o);
+        return *this;
+    }
+    Vec2& operator*=(double s) {
+        mult(s);
+        return *this;
+    }
+    Vec2& operator/=(const Vec2& o) {
+        divide(o);
+        return *this;
+    }
+    Vec2& operator/=(double s) {
+        divide(s);
+        return *this;
+    }
     Vec2 operator+(const Vec2& o) const { return Vec2(x + o.x, y + o.y); }
     Vec2 operator+(double s) const { return Vec2(x + s, y + s); }
     Vec2 operator-(const Vec2& o) const { return Vec2(x - o.x, y - o.y); }
@@ -126,8 +174,8 @@ public:
     // Intersection of the lines p1-p2 and p3-p4. Codes: 0 parallel, 1 crossing within
     // both segments, 2 coincident (out = midpoint of p1-p2), 3 ua outside [0, 1],
     // 4 ub outside, 5 both outside. ua/ub are written (when not null) for 1, 3, 4, 5.
-    static unsigned int intersect(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Vec2& p4,
-                                  Vec2& out, double* ua, double* ub);
+    static unsigned int intersect(const Vec2& p1, const Vec2& p2, const Vec2& p3, const Vec2& p4, Vec2& out, double* ua,
+                                  double* ub);
 };
 
 } // namespace Tavrolin::Fill

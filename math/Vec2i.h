@@ -43,20 +43,62 @@ public:
         y = array[index + 1];
     }
 
-    void add(const Vec2i& o) { x += o.x; y += o.y; }
-    void add(int s) { x += s; y += s; }
-    void sub(const Vec2i& o) { x -= o.x; y -= o.y; }
-    void sub(int s) { x -= s; y -= s; }
-    void mult(const Vec2i& o) { x *= o.x; y *= o.y; }
-    void mult(int s) { x *= s; y *= s; }
-    void divide(const Vec2i& o) { x /= o.x; y /= o.y; }
-    void divide(int s) { x /= s; y /= s; }
-    Vec2i& operator+=(const Vec2i& o) { add(o); return *this; }
-    Vec2i& operator+=(int s) { add(s); return *this; }
-    Vec2i& operator-=(const Vec2i& o) { sub(o); return *this; }
-    Vec2i& operator-=(int s) { sub(s); return *this; }
-    Vec2i& operator*=(const Vec2i& o) { mult(o); return *this; }
-    Vec2i& operator/=(const Vec2i& o) { divide(o); return *this; }
+    void add(const Vec2i& o) {
+        x += o.x;
+        y += o.y;
+    }
+    void add(int s) {
+        x += s;
+        y += s;
+    }
+    void sub(const Vec2i& o) {
+        x -= o.x;
+        y -= o.y;
+    }
+    void sub(int s) {
+        x -= s;
+        y -= s;
+    }
+    void mult(const Vec2i& o) {
+        x *= o.x;
+        y *= o.y;
+    }
+    void mult(int s) {
+        x *= s;
+        y *= s;
+    }
+    void divide(const Vec2i& o) {
+        x /= o.x;
+        y /= o.y;
+    }
+    void divide(int s) {
+        x /= s;
+        y /= s;
+    }
+    Vec2i& operator+=(const Vec2i& o) {
+        add(o);
+        return *this;
+    }
+    Vec2i& operator+=(int s) {
+        add(s);
+        return *this;
+    }
+    Vec2i& operator-=(const Vec2i& o) {
+        sub(o);
+        return *this;
+    }
+    Vec2i& operator-=(int s) {
+        sub(s);
+        return *this;
+    }
+    Vec2i& operator*=(const Vec2i& o) {
+        mult(o);
+        return *this;
+    }
+    Vec2i& operator/=(const Vec2i& o) {
+        divide(o);
+        return *this;
+    }
     Vec2i operator+(const Vec2i& o) const { return Vec2i(x + o.x, y + o.y); }
     Vec2i operator+(int s) const { return Vec2i(x + s, y + s); }
     Vec2i operator-(const Vec2i& o) const { return Vec2i(x - o.x, y - o.y); }
@@ -66,9 +108,7 @@ public:
     Vec2i operator/(int s) const { return Vec2i(x / s, y / s); }
 
     // Scaling by a double is computed in double and truncated toward zero.
-    Vec2i operator*(double s) const {
-        return Vec2i(static_cast<int>(x * s), static_cast<int>(y * s));
-    }
+    Vec2i operator*(double s) const { return Vec2i(static_cast<int>(x * s), static_cast<int>(y * s)); }
     Vec2i& operator*=(double s) {
         *this = *this * s;
         return *this;

@@ -26,9 +26,7 @@ void Vec3::set(int index, double value) {
     }
 }
 
-void Vec3::fromArray(const double* array, int offset) {
-    set(array[offset], array[offset + 1], array[offset + 2]);
-}
+void Vec3::fromArray(const double* array, int offset) { set(array[offset], array[offset + 1], array[offset + 2]); }
 
 void Vec3::toArray(double* array, int offset) const {
     array[offset] = x;
@@ -39,8 +37,7 @@ void Vec3::toArray(double* array, int offset) const {
 bool Vec3::operator==(const Vec3& o) const { return equal(o, kEpsilon); }
 
 bool Vec3::equal(const Vec3& o, double tolerance) const {
-    return std::fabs(o.x - x) <= tolerance && std::fabs(o.y - y) <= tolerance &&
-           std::fabs(o.z - z) <= tolerance;
+    return std::fabs(o.x - x) <= tolerance && std::fabs(o.y - y) <= tolerance && std::fabs(o.z - z) <= tolerance;
 }
 
 int Vec3::largestAbsComponent() const {

@@ -46,22 +46,78 @@ public:
     // Index of the largest absolute component; ties go to the later index.
     int largestAbsComponent() const;
 
-    void add(const Vec3& o) { x += o.x; y += o.y; z += o.z; }
-    void add(double s) { x += s; y += s; z += s; }
-    void sub(const Vec3& o) { x -= o.x; y -= o.y; z -= o.z; }
-    void sub(double s) { x -= s; y -= s; z -= s; }
-    void mult(const Vec3& o) { x *= o.x; y *= o.y; z *= o.z; }
-    void mult(double s) { x *= s; y *= s; z *= s; }
-    void divide(const Vec3& o) { x /= o.x; y /= o.y; z /= o.z; }
-    void divide(double s) { x /= s; y /= s; z /= s; }
-    Vec3& operator+=(const Vec3& o) { add(o); return *this; }
-    Vec3& operator+=(double s) { add(s); return *this; }
-    Vec3& operator-=(const Vec3& o) { sub(o); return *this; }
-    Vec3& operator-=(double s) { sub(s); return *this; }
-    Vec3& operator*=(const Vec3& o) { mult(o); return *this; }
-    Vec3& operator*=(double s) { mult(s); return *this; }
-    Vec3& operator/=(const Vec3& o) { divide(o); return *this; }
-    Vec3& operator/=(double s) { divide(s); return *this; }
+    void add(const Vec3& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+    }
+    void add(double s) {
+        x += s;
+        y += s;
+        z += s;
+    }
+    void sub(const Vec3& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+    }
+    void sub(double s) {
+        x -= s;
+        y -= s;
+        z -= s;
+    }
+    void mult(const Vec3& o) {
+        x *= o.x;
+        y *= o.y;
+        z *= o.z;
+    }
+    void mult(double s) {
+        x *= s;
+        y *= s;
+        z *= s;
+    }
+    void divide(const Vec3& o) {
+        x /= o.x;
+        y /= o.y;
+        z /= o.z;
+    }
+    void divide(double s) {
+        x /= s;
+        y /= s;
+        z /= s;
+    }
+    Vec3& operator+=(const Vec3& o) {
+        add(o);
+        return *this;
+    }
+    Vec3& operator+=(double s) {
+        add(s);
+        return *this;
+    }
+    Vec3& operator-=(const Vec3& o) {
+        sub(o);
+        return *this;
+    }
+    Vec3& operator-=(double s) {
+        sub(s);
+        return *this;
+    }
+    Vec3& operator*=(const Vec3& o) {
+        mult(o);
+        return *this;
+    }
+    Vec3& operator*=(double s) {
+        mult(s);
+        return *this;
+    }
+    Vec3& operator/=(const Vec3& o) {
+        divide(o);
+        return *this;
+    }
+    Vec3& operator/=(double s) {
+        divide(s);
+        return *this;
+    }
     Vec3 operator+(const Vec3& o) const { return Vec3(x + o.x, y + o.y, z + o.z); }
     Vec3 operator+(double s) const { return Vec3(x + s, y + s, z + s); }
     Vec3 operator-(const Vec3& o) const { return Vec3(x - o.x, y - o.y, z - o.z); }
@@ -78,9 +134,7 @@ public:
     Vec3 floor() const;
 
     double dot(const Vec3& o) const { return (x * o.x + y * o.y) + z * o.z; }
-    Vec3 cross(const Vec3& o) const {
-        return Vec3(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x);
-    }
+    Vec3 cross(const Vec3& o) const { return Vec3(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x); }
     double length() const;
     double lengthSquare() const { return x * x + y * y + z * z; }
     double distance(const Vec3& o) const { return (*this - o).length(); }

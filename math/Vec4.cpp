@@ -11,9 +11,7 @@ bool Vec4::equal(const Vec4& o, double tolerance) const {
 
 double Vec4::length() const { return std::sqrt(lengthSquare()); }
 
-double Vec4::lengthManhattan() const {
-    return std::fabs(x) + std::fabs(y) + std::fabs(z) + std::fabs(w);
-}
+double Vec4::lengthManhattan() const { return std::fabs(x) + std::fabs(y) + std::fabs(z) + std::fabs(w); }
 
 void Vec4::normalize() {
     if (isZero()) {

@@ -40,22 +40,86 @@ public:
     bool equal(const Vec4& o, double tolerance) const;
     bool isZero() const { return x == 0 && y == 0 && z == 0 && w == 0; }
 
-    void add(const Vec4& o) { x += o.x; y += o.y; z += o.z; w += o.w; }
-    void add(double s) { x += s; y += s; z += s; w += s; }
-    void sub(const Vec4& o) { x -= o.x; y -= o.y; z -= o.z; w -= o.w; }
-    void sub(double s) { x -= s; y -= s; z -= s; w -= s; }
-    void mult(const Vec4& o) { x *= o.x; y *= o.y; z *= o.z; w *= o.w; }
-    void mult(double s) { x *= s; y *= s; z *= s; w *= s; }
-    void divide(const Vec4& o) { x /= o.x; y /= o.y; z /= o.z; w /= o.w; }
-    void divide(double s) { x /= s; y /= s; z /= s; w /= s; }
-    Vec4& operator+=(const Vec4& o) { add(o); return *this; }
-    Vec4& operator+=(double s) { add(s); return *this; }
-    Vec4& operator-=(const Vec4& o) { sub(o); return *this; }
-    Vec4& operator-=(double s) { sub(s); return *this; }
-    Vec4& operator*=(const Vec4& o) { mult(o); return *this; }
-    Vec4& operator*=(double s) { mult(s); return *this; }
-    Vec4& operator/=(const Vec4& o) { divide(o); return *this; }
-    Vec4& operator/=(double s) { divide(s); return *this; }
+    void add(const Vec4& o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        w += o.w;
+    }
+    void add(double s) {
+        x += s;
+        y += s;
+        z += s;
+        w += s;
+    }
+    void sub(const Vec4& o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        w -= o.w;
+    }
+    void sub(double s) {
+        x -= s;
+        y -= s;
+        z -= s;
+        w -= s;
+    }
+    void mult(const Vec4& o) {
+        x *= o.x;
+        y *= o.y;
+        z *= o.z;
+        w *= o.w;
+    }
+    void mult(double s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        w *= s;
+    }
+    void divide(const Vec4& o) {
+        x /= o.x;
+        y /= o.y;
+        z /= o.z;
+        w /= o.w;
+    }
+    void divide(double s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        w /= s;
+    }
+    Vec4& operator+=(const Vec4& o) {
+        add(o);
+        return *this;
+    }
+    Vec4& operator+=(double s) {
+        add(s);
+        return *this;
+    }
+    Vec4& operator-=(const Vec4& o) {
+        sub(o);
+        return *this;
+    }
+    Vec4& operator-=(double s) {
+        sub(s);
+        return *this;
+    }
+    Vec4& operator*=(const Vec4& o) {
+        mult(o);
+        return *this;
+    }
+    Vec4& operator*=(double s) {
+        mult(s);
+        return *this;
+    }
+    Vec4& operator/=(const Vec4& o) {
+        divide(o);
+        return *this;
+    }
+    Vec4& operator/=(double s) {
+        divide(s);
+        return *this;
+    }
     Vec4 operator+(const Vec4& o) const { return Vec4(x + o.x, y + o.y, z + o.z, w + o.w); }
     Vec4 operator+(double s) const { return Vec4(x + s, y + s, z + s, w + s); }
     Vec4 operator-(const Vec4& o) const { return Vec4(x - o.x, y - o.y, z - o.z, w - o.w); }

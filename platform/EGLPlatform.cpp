@@ -45,8 +45,7 @@ std::string eglErrorText(EGLint code) {
 }
 
 bool hasExtension(const char* list, const std::string& name) {
-    if (list == nullptr)
-        return false;
+    if (list == nullptr) return false;
     const std::string all = std::string(" ") + list + " ";
     return all.find(" " + name + " ") != std::string::npos;
 }
@@ -56,8 +55,7 @@ bool hasExtension(const char* list, const std::string& name) {
 void bindOpenGLAPI() { eglBindAPI(EGL_OPENGL_API); }
 
 EGLDisplay initialised(EGLDisplay display) {
-    if (display == EGL_NO_DISPLAY)
-        return EGL_NO_DISPLAY;
+    if (display == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
     EGLint major = 0, minor = 0;
     return eglInitialize(display, &major, &minor) ? display : EGL_NO_DISPLAY;
 }
@@ -70,12 +68,11 @@ struct DisplayChoice {
 DisplayChoice chooseDisplay() {
     DisplayChoice choice;
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay != nullptr && hasExtension(client, "EGL_MESA_platform_surfaceless")) {
         choice.display = initialised(getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr));
-        if (choice.display != EGL_NO_DISPLAY)
-            return choice;
+        if (choice.display != EGL_NO_DISPLAY) return choice;
     }
     auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
     if (getPlatformDisplay != nullptr && queryDevices != nullptr && hasExtension(client, "EGL_EXT_platform_device")) {
@@ -85,8 +82,7 @@ DisplayChoice chooseDisplay() {
             if (queryDevices(count, devices.data(), &count)) {
                 for (EGLint i = 0; i < count; ++i) {
                     choice.display = initialised(getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr));
-                    if (choice.display != EGL_NO_DISPLAY)
-                        return choice;
+                    if (choice.display != EGL_NO_DISPLAY) return choice;
                 }
             }
         }
@@ -118,8 +114,7 @@ void pointBindingAt(EGLContext context) {
         std::lock_guard<std::mutex> lock(gBindingMutex);
         fresh = bindingKnown().insert(context).second;
     }
-    if (fresh)
-        glbinding::Binding::initialize(handle, false, false);
+    if (fresh) glbinding::Binding::initialize(handle, false, false);
     glbinding::Binding::useContext(handle);
 }
 
@@ -136,8 +131,7 @@ std::string gNextFailure;
 
 bool takeInjectedFailure(std::string& reason) {
     std::lock_guard<std::mutex> lock(gFailureMutex);
-    if (gNextFailure.empty())
-        return false;
+    if (gNextFailure.empty()) return false;
     reason.swap(gNextFailure);
     gNextFailure.clear();
     return true;
@@ -145,23 +139,36 @@ bool takeInjectedFailure(std::string& reason) {
 
 EGLConfig chooseConfig(EGLDisplay display, bool& found) {
     // Colour 24, no alpha, depth or stencil; the drawing goes to frame buffers.
-    const EGLint attributes[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 0,
-                                 EGL_DEPTH_SIZE, 0, EGL_STENCIL_SIZE, 0, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                                 EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    const EGLint attributes[] = {EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_ALPHA_SIZE,
+                                 0,
+                                 EGL_DEPTH_SIZE,
+                                 0,
+                                 EGL_STENCIL_SIZE,
+                                 0,
+                                 EGL_SURFACE_TYPE,
+                                 EGL_PBUFFER_BIT,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_BIT,
+                                 EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     found = eglChooseConfig(display, attributes, &config, 1, &count) && count > 0;
     return found ? config : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 GLContextBinding currentContextBinding() {
     bindOpenGLAPI();
     GLContextBinding binding;
     binding.context = eglGetCurrentContext();
-    if (binding.context == EGL_NO_CONTEXT)
-        return GLContextBinding{};
+    if (binding.context == EGL_NO_CONTEXT) return GLContextBinding{};
     binding.display = eglGetCurrentDisplay();
     binding.draw = eglGetCurrentSurface(EGL_DRAW);
     binding.read = eglGetCurrentSurface(EGL_READ);
@@ -178,8 +185,7 @@ bool setCurrentContextBinding(const GLContextBinding& binding) {
         pointBindingAt(EGL_NO_CONTEXT);
         return true;
     }
-    if (eglMakeCurrent(binding.display, binding.draw, binding.read, binding.context) != EGL_TRUE)
-        return false;
+    if (eglMakeCurrent(binding.display, binding.draw, binding.read, binding.context) != EGL_TRUE) return false;
     pointBindingAt(binding.context);
     return true;
 }
@@ -199,21 +205,18 @@ void bindClientAPI(unsigned int api) { eglBindAPI(static_cast<EGLenum>(api)); }
 std::uint64_t currentContextKey() {
     bindOpenGLAPI();
     EGLContext context = eglGetCurrentContext();
-    if (context == EGL_NO_CONTEXT)
-        return 0;
+    if (context == EGL_NO_CONTEXT) return 0;
     {
         std::lock_guard<std::mutex> lock(gRegistryMutex);
         auto found = registry().find(context);
-        if (found != registry().end())
-            return found->second->serial();
+        if (found != registry().end()) return found->second->serial();
     }
     return (std::uint64_t{1} << 63) | static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(context));
 }
 
 EGLDisplayHandle sharedDisplay(std::string* why) {
     const DisplayChoice& choice = displayChoice();
-    if (why != nullptr)
-        *why = choice.why;
+    if (why != nullptr) *why = choice.why;
     return choice.display;
 }
 
@@ -246,8 +249,9 @@ PlatformGLContext* PlatformGLContext::create(const PlatformGLContext* share) {
         }
         config = EGL_NO_CONFIG_KHR;
     }
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLint attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 2, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext shareContext = (share != nullptr && share->isValid()) ? share->mContext : EGL_NO_CONTEXT;
     EGLContext context = eglCreateContext(display, config, shareContext, attributes);
     if (context == EGL_NO_CONTEXT) {
@@ -261,13 +265,11 @@ PlatformGLContext* PlatformGLContext::create(const PlatformGLContext* share) {
 }
 
 PlatformGLContext::~PlatformGLContext() {
-    if (mContext == nullptr)
-        return;
+    if (mContext == nullptr) return;
     {
         std::lock_guard<std::mutex> lock(gRegistryMutex);
         auto found = registry().find(mContext);
-        if (found != registry().end() && found->second == this)
-            registry().erase(found);
+        if (found != registry().end() && found->second == this) registry().erase(found);
     }
     // A context still current somewhere lives on in EGL until released there.
     eglDestroyContext(mDisplay, mContext);
@@ -283,16 +285,14 @@ GLContextBinding PlatformGLContext::binding() const {
 }
 
 bool PlatformGLContext::makeCurrentContext() {
-    if (!isValid())
-        return false;
+    if (!isValid()) return false;
     return setCurrentContextBinding(binding());
 }
 
 PlatformGLContext* PlatformGLContext::currentContext() {
     bindOpenGLAPI();
     EGLContext context = eglGetCurrentContext();
-    if (context == EGL_NO_CONTEXT)
-        return nullptr;
+    if (context == EGL_NO_CONTEXT) return nullptr;
     std::lock_guard<std::mutex> lock(gRegistryMutex);
     auto found = registry().find(context);
     return found == registry().end() ? nullptr : found->second;
@@ -304,13 +304,11 @@ void PlatformGLContext::failNextCreation(const std::string& reason) {
 }
 
 bool PlatformGLContext::isLive(const PlatformGLContext* context, std::uint64_t serial) {
-    if (context == nullptr)
-        return false;
+    if (context == nullptr) return false;
     std::lock_guard<std::mutex> lock(gRegistryMutex);
     for (const auto& entry : registry())
-        if (entry.second == context)
-            return context->mSerial == serial;
+        if (entry.second == context) return context->mSerial == serial;
     return false;
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

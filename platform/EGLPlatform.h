@@ -102,4 +102,4 @@ private:
     std::string mError;
 };
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -40,7 +40,7 @@ int truncateToInt(double value) {
     return static_cast<int>(value);
 }
 
-}  // namespace
+} // namespace
 
 bool ReadPopUp(PF_InData* in_data, PF_OutData*, int index, int& choice) {
     return readParam(in_data, index, [&](const PF_ParamDef& def) {
@@ -127,8 +127,8 @@ bool ReadLayer(PF_InData* in_data, PF_OutData*, int index, unsigned int& texture
             multiplier = 1.0f;
             unsigned long bytesPerPixel = 0;
             gl::GLenum pixelType = gl::GL_UNSIGNED_BYTE;
-            texture = AEOpenGLUtilities::UploadTexture(kFormatARGB, world, nullptr, in_data, bytesPerPixel,
-                                                       pixelType, multiplier, false);
+            texture = AEOpenGLUtilities::UploadTexture(kFormatARGB, world, nullptr, in_data, bytesPerPixel, pixelType,
+                                                       multiplier, false);
             size.set(world->width, world->height);
         } else {
             texture = 0;
@@ -139,5 +139,5 @@ bool ReadLayer(PF_InData* in_data, PF_OutData*, int index, unsigned int& texture
     });
 }
 
-}  // namespace ParamHelper
-}  // namespace Tavrolin::Fill
+} // namespace ParamHelper
+} // namespace Tavrolin::Fill

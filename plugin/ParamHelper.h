@@ -37,5 +37,5 @@ bool ReadPercent(PF_InData* in_data, PF_OutData* out_data, int index, double& fr
 bool ReadLayer(PF_InData* in_data, PF_OutData* out_data, int index, unsigned int& texture, Vec2& size,
                float& multiplier);
 
-}  // namespace ParamHelper
-}  // namespace Tavrolin::Fill
+} // namespace ParamHelper
+} // namespace Tavrolin::Fill

@@ -17,10 +17,9 @@ namespace ParamHelper {
 // with params[indices[j]] as the host passed it.
 void ChangeParamVisibility(PF_InData* in_data, AEGP_EffectRefH effect, PF_ParamDef* params[],
                            const std::vector<int>& indices, const std::vector<bool>& visible);
-void ChangeParamVisibility(PF_InData* in_data, AEGP_EffectRefH effect, PF_ParamDef* params[], int index,
-                           bool visible);
+void ChangeParamVisibility(PF_InData* in_data, AEGP_EffectRefH effect, PF_ParamDef* params[], int index, bool visible);
 
-}  // namespace ParamHelper
+} // namespace ParamHelper
 
 // The fill-dependent parameters in mask order, and the mask of shown ones per
 // "Fill Type" choice (bit j belongs to kFillDependentParams[j]).
@@ -32,4 +31,4 @@ extern const unsigned kFillVisibilityMasks[4];
 PF_Err UserChangedParam(PF_InData* in_data, PF_ParamDef* params[], const PF_UserChangedParamExtra* extra);
 PF_Err UpdateParamsUI(PF_InData* in_data, PF_ParamDef* params[]);
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

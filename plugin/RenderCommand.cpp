@@ -66,7 +66,7 @@ void releaseCurrentContext() {
 
 bool hasPixels(const PF_LayerDef* world) { return world && world->data && world->width > 0 && world->height > 0; }
 
-}  // namespace
+} // namespace
 
 void SetupGPU() {
     // A second global set-up keeps the data context it has: replacing it
@@ -153,7 +153,7 @@ PF_Err renderFrame(FinalRender* render, PF_InData* in_data, PF_OutData* out_data
     return PF_Err_NONE;
 }
 
-}  // namespace
+} // namespace
 
 PF_Err Render(FinalRender* render, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
               PF_LayerDef* output) {
@@ -168,4 +168,4 @@ PF_Err Render(FinalRender* render, PF_InData* in_data, PF_OutData* out_data, PF_
     }
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

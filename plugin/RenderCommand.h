@@ -33,4 +33,4 @@ void TeardownGPU(FinalRender*& render);
 PF_Err Render(FinalRender* render, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
               PF_LayerDef* output);
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -12,31 +12,31 @@ namespace Tavrolin::Fill {
 template <typename Suite>
 class ScopedSuite {
 public:
-  ScopedSuite(SPBasicSuite* basic, const char* name, int version) : mBasic(basic), mName(name), mVersion(version) {
-    void* suite = nullptr;
-    const SPErr err = mBasic ? mBasic->AcquireSuite(mName, mVersion, &suite) : SPErr(A_Err_MISSING_SUITE);
-    // A null table reported as success would be called through: treat it as missing too.
-    if (err != kSPNoError || !suite) throw PF_Err(A_Err_MISSING_SUITE);
-    mSuite = static_cast<Suite*>(suite);
-  }
+    ScopedSuite(SPBasicSuite* basic, const char* name, int version) : mBasic(basic), mName(name), mVersion(version) {
+        void* suite = nullptr;
+        const SPErr err = mBasic ? mBasic->AcquireSuite(mName, mVersion, &suite) : SPErr(A_Err_MISSING_SUITE);
+        // A null table reported as success would be called through: treat it as missing too.
+        if (err != kSPNoError || !suite) throw PF_Err(A_Err_MISSING_SUITE);
+        mSuite = static_cast<Suite*>(suite);
+    }
 
-  ScopedSuite(PF_InData* in_data, const char* name, int version) : ScopedSuite(in_data->pica_basicP, name, version) {}
+    ScopedSuite(PF_InData* in_data, const char* name, int version) : ScopedSuite(in_data->pica_basicP, name, version) {}
 
-  ~ScopedSuite() {
-    if (mSuite) mBasic->ReleaseSuite(mName, mVersion);  // result ignored
-  }
+    ~ScopedSuite() {
+        if (mSuite) mBasic->ReleaseSuite(mName, mVersion); // result ignored
+    }
 
-  ScopedSuite(const ScopedSuite&) = delete;
-  ScopedSuite& operator=(const ScopedSuite&) = delete;
+    ScopedSuite(const ScopedSuite&) = delete;
+    ScopedSuite& operator=(const ScopedSuite&) = delete;
 
-  Suite* get() const { return mSuite; }
-  Suite* operator->() const { return mSuite; }
+    Suite* get() const { return mSuite; }
+    Suite* operator->() const { return mSuite; }
 
 private:
-  SPBasicSuite* mBasic;
-  const char* mName;
-  int mVersion;
-  Suite* mSuite = nullptr;
+    SPBasicSuite* mBasic;
+    const char* mName;
+    int mVersion;
+    Suite* mSuite = nullptr;
 };
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -18,6 +18,6 @@ std::string RunSriptAndGetStringResult(SPBasicSuite* basic, const char* script);
 // \v, \f, \r); bytes from 0x80 up are not white space.
 std::string TrimStringWhiteSpaces(const std::string& text);
 
-}  // namespace ScriptHelper
+} // namespace ScriptHelper
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

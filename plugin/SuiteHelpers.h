@@ -20,4 +20,4 @@ PF_Err AcquireDrawbotSuites(PF_InData* in_data, PF_OutData* out_data, DRAWBOT_Su
 // Releases all four; always 0.
 PF_Err ReleaseDrawbotSuites(PF_InData* in_data, PF_OutData* out_data);
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -128,15 +128,15 @@ int blendModeOrFirst(int mode) { return mode >= 0 && mode < FinalRender::kBlendM
 // The fill quad: two triangles over the clip square, x y z u v per vertex.
 // Texture coordinate (0, 0) is at clip (-1, -1), the target's row 0.
 const float kPositions[30] = {
-    1, -1, 0, 1, 0,  //
-    1, 1, 0, 1, 1,   //
-    -1, 1, 0, 0, 1,  //
-    -1, 1, 0, 0, 1,  //
+    1,  -1, 0, 1, 0, //
+    1,  1,  0, 1, 1, //
+    -1, 1,  0, 0, 1, //
+    -1, 1,  0, 0, 1, //
     -1, -1, 0, 0, 0, //
-    1, -1, 0, 1, 0,  //
+    1,  -1, 0, 1, 0, //
 };
 
-}  // namespace
+} // namespace
 
 FinalRender::FinalRender()
     : mVertexArray(0), mVertexBuffer(0), mFillType(0), mBlendMode(0), mExtent(), mRadius(0.0), mComplexPoint() {}
@@ -253,9 +253,18 @@ std::string FinalRender::fragmentSource(int fillType, int blendMode) {
     text += kMainOpening;
     switch (fillType) {
     case kSolidColor: text += kSolidFill; break;
-    case kLinearGradient: text += kPoint; text += kLinearFill; break;
-    case kRadialGradient: text += kPoint; text += kRadialFill; break;
-    case kSweepGradient: text += kPoint; text += kSweepFill; break;
+    case kLinearGradient:
+        text += kPoint;
+        text += kLinearFill;
+        break;
+    case kRadialGradient:
+        text += kPoint;
+        text += kRadialFill;
+        break;
+    case kSweepGradient:
+        text += kPoint;
+        text += kSweepFill;
+        break;
     }
     text += kComposite;
     if (blendMode == kReplace) text += kReplaceLine;
@@ -310,7 +319,7 @@ void FinalRender::draw(unsigned int texture, float multiplier, Vec2 size) {
         colors.insert(colors.end(), {static_cast<float>(c.r()), static_cast<float>(c.g()), static_cast<float>(c.b()),
                                      static_cast<float>(c.a())});
         positions.push_back(position);
-        if (positions.size() == kMaxStops) break;  // the program's arrays hold no more
+        if (positions.size() == kMaxStops) break; // the program's arrays hold no more
     }
     const int stopCount = static_cast<int>(positions.size());
     if (!colors.empty()) {
@@ -318,8 +327,15 @@ void FinalRender::draw(unsigned int texture, float multiplier, Vec2 size) {
         mShader->setUniform1fv("ucolorStops", positions.data(), stopCount);
     }
 
-    const float frag[9] = {mExtent.x, mExtent.y, 1.0f, 0.0f, mComplexPoint.x, mComplexPoint.y,
-                           static_cast<float>(mRadius), static_cast<float>(stopCount), 1.0f};
+    const float frag[9] = {mExtent.x,
+                           mExtent.y,
+                           1.0f,
+                           0.0f,
+                           mComplexPoint.x,
+                           mComplexPoint.y,
+                           static_cast<float>(mRadius),
+                           static_cast<float>(stopCount),
+                           1.0f};
     mShader->setUniform3fv("ufrag", frag, 3);
 
     glDrawArrays(GL_TRIANGLES, 0, 6);
@@ -330,4 +346,4 @@ void FinalRender::draw(unsigned int texture, float multiplier, Vec2 size) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

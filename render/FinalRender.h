@@ -86,4 +86,4 @@ private:
     std::map<std::uint64_t, unsigned int> mContextVertexArrays;
 };
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

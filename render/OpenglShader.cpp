@@ -13,7 +13,7 @@ namespace Tavrolin::Fill {
 
 namespace {
 
-constexpr GLsizei kLogSize = 512;  // at most 511 characters and the zero
+constexpr GLsizei kLogSize = 512; // at most 511 characters and the zero
 
 // Compiles one stage; prints the log and returns false on failure.
 bool compileStage(GLuint shader, const std::string& source, const char* word) {
@@ -22,15 +22,14 @@ bool compileStage(GLuint shader, const std::string& source, const char* word) {
     glCompileShader(shader);
     GLint status = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status == static_cast<GLint>(GL_TRUE))
-        return true;
+    if (status == static_cast<GLint>(GL_TRUE)) return true;
     GLchar log[kLogSize] = {};
     glGetShaderInfoLog(shader, kLogSize, nullptr, log);
     std::printf("Shader %s error:\n%s\n", word, log);
     return false;
 }
 
-}  // namespace
+} // namespace
 
 OpenglShader::OpenglShader(const std::string& vertexSource, const std::string& fragmentSource)
     : mVertexSource(vertexSource), mFragmentSource(fragmentSource) {}
@@ -40,13 +39,10 @@ OpenglShader::OpenglShader(const std::string& vertexSource, const std::string& f
     : mVertexSource(vertexSource), mFragmentSource(fragmentSource), mGeometrySource(geometrySource) {}
 
 OpenglShader::~OpenglShader() {
-    if (mProgram != 0)
-        glDeleteProgram(mProgram);
+    if (mProgram != 0) glDeleteProgram(mProgram);
 }
 
-void OpenglShader::addAttributeBinding(const std::string& name, int index) {
-    mAttributeBindings.emplace(name, index);
-}
+void OpenglShader::addAttributeBinding(const std::string& name, int index) { mAttributeBindings.emplace(name, index); }
 
 void OpenglShader::buildShader() {
     const bool hasGeometry = !mGeometrySource.empty();
@@ -57,8 +53,7 @@ void OpenglShader::buildShader() {
     auto deleteShaders = [&] {
         glDeleteShader(vertex);
         glDeleteShader(fragment);
-        if (hasGeometry)
-            glDeleteShader(geometry);
+        if (hasGeometry) glDeleteShader(geometry);
     };
     if (!compileStage(vertex, mVertexSource, "vert") || !compileStage(fragment, mFragmentSource, "frag") ||
         (hasGeometry && !compileStage(geometry, mGeometrySource, "geo"))) {
@@ -68,8 +63,7 @@ void OpenglShader::buildShader() {
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
-    if (hasGeometry)
-        glAttachShader(program, geometry);
+    if (hasGeometry) glAttachShader(program, geometry);
     for (const auto& binding : mAttributeBindings)
         glBindAttribLocation(program, static_cast<GLuint>(binding.second), binding.first.c_str());
     glLinkProgram(program);
@@ -86,34 +80,29 @@ void OpenglShader::buildShader() {
     mProgram = program;
     glDetachShader(program, vertex);
     glDetachShader(program, fragment);
-    if (hasGeometry)
-        glDetachShader(program, geometry);
+    if (hasGeometry) glDetachShader(program, geometry);
     deleteShaders();
 }
 
 void OpenglShader::useProgram() {
-    if (mProgram == 0)
-        buildShader();
+    if (mProgram == 0) buildShader();
     glUseProgram(mProgram);
 }
 
 int OpenglShader::getUniformLocation(const std::string& name) const {
-    if (mProgram == 0)
-        return -1;
+    if (mProgram == 0) return -1;
     return glGetUniformLocation(mProgram, name.c_str());
 }
 
 int OpenglShader::getAttributeLocation(const std::string& name) const {
-    if (mProgram == 0)
-        return -1;
+    if (mProgram == 0) return -1;
     return glGetAttribLocation(mProgram, name.c_str());
 }
 
 // Each setter: nothing while unbuilt, one lookup, nothing for -1, one call.
-#define TQ_UNIFORM_LOCATION(name)            \
+#define TQ_UNIFORM_LOCATION(name)               \
     const GLint loc = getUniformLocation(name); \
-    if (loc == -1)                           \
-        return
+    if (loc == -1) return
 
 void OpenglShader::setUniform1i(const std::string& name, int v) const {
     TQ_UNIFORM_LOCATION(name);
@@ -192,18 +181,15 @@ void OpenglShader::setUniform4fv(const std::string& name, const float* values, i
 #undef TQ_UNIFORM_LOCATION
 
 void OpenglShader::setUniformTexture(const std::string& name, int target, int texture, int unit) const {
-    if (mProgram == 0)
-        return;
+    if (mProgram == 0) return;
     glActiveTexture(static_cast<GLenum>(static_cast<int>(GL_TEXTURE0) + unit));
     glBindTexture(static_cast<GLenum>(target), static_cast<GLuint>(texture));
     const GLint loc = glGetUniformLocation(mProgram, name.c_str());
-    if (loc != -1)
-        glUniform1i(loc, unit);
+    if (loc != -1) glUniform1i(loc, unit);
 }
 
 void OpenglShader::setAttribute(int location, int size, bool integer, const void* data, int stride) const {
-    if (mProgram == 0 || location == -1)
-        return;
+    if (mProgram == 0 || location == -1) return;
     const auto index = static_cast<GLuint>(location);
     glEnableVertexAttribArray(index);
     glVertexAttribPointer(index, size, integer ? GL_INT : GL_FLOAT, GL_FALSE, stride, data);
@@ -238,15 +224,13 @@ void OpenglShader::setAttribute4fv(int location, const float* data, int stride) 
 }
 
 void OpenglShader::disableVertexAttributeArray(const std::string& name) {
-    if (mProgram == 0)
-        return;
+    if (mProgram == 0) return;
     disableVertexAttributeArray(getAttributeLocation(name));
 }
 
 void OpenglShader::disableVertexAttributeArray(int location) {
-    if (mProgram == 0 || location == -1)
-        return;
+    if (mProgram == 0 || location == -1) return;
     glDisableVertexAttribArray(static_cast<GLuint>(location));
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -20,8 +20,7 @@ class Affine;
 class OpenglShader {
 public:
     OpenglShader(const std::string& vertexSource, const std::string& fragmentSource);
-    OpenglShader(const std::string& vertexSource, const std::string& fragmentSource,
-                 const std::string& geometrySource);
+    OpenglShader(const std::string& vertexSource, const std::string& fragmentSource, const std::string& geometrySource);
     virtual ~OpenglShader();
 
     OpenglShader(const OpenglShader&) = delete;
@@ -101,4 +100,4 @@ private:
     std::map<std::string, int> mAttributeBindings;
 };
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

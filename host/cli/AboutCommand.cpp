@@ -19,33 +19,33 @@ const char kAboutHelp[] =
     "                     the effect fails\n"
     "  -h, --help         this text\n";
 
-}  // namespace
+} // namespace
 
 int RunAbout(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string module = DefaultModulePath();
-  ArgReader reader(args);
-  while (!reader.done()) {
-    if (reader.flag("--help") || reader.flag("-h")) {
-      out << kAboutHelp;
-      return 0;
+    std::string module = DefaultModulePath();
+    ArgReader reader(args);
+    while (!reader.done()) {
+        if (reader.flag("--help") || reader.flag("-h")) {
+            out << kAboutHelp;
+            return 0;
+        }
+        if (!ReadVerbose(reader) && !reader.option("--module", &module)) reader.unknown();
     }
-    if (!ReadVerbose(reader) && !reader.option("--module", &module)) reader.unknown();
-  }
 
-  std::string text;
-  {
-    ModuleOutput quiet;
-    HeadlessHost host(module);
-    if (PF_Err e = host.about()) {
-      err << "tqfill about: the effect answered with error " << e << "\n";
-      return 2;
+    std::string text;
+    {
+        ModuleOutput quiet;
+        HeadlessHost host(module);
+        if (PF_Err e = host.about()) {
+            err << "tqfill about: the effect answered with error " << e << "\n";
+            return 2;
+        }
+        text = host.lastCommand().returnMsg;
     }
-    text = host.lastCommand().returnMsg;
-  }
-  for (char& c : text)
-    if (c == '\r') c = '\n';
-  out << text << "\n";
-  return 0;
+    for (char& c : text)
+        if (c == '\r') c = '\n';
+    out << text << "\n";
+    return 0;
 }
 
-}  // namespace Tavrolin::Fill::Cli
+} // namespace Tavrolin::Fill::Cli

@@ -12,15 +12,15 @@ namespace Tavrolin::Fill::Cli {
 // A mistake in what the user asked for; reported on stderr, exit status 2.
 class UsageError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 struct Command {
-  const char* name;
-  const char* summary;  // one line for `tqfill --help`
-  // Arguments after the subcommand's name; returns the exit status. Throws
-  // UsageError (or any std::exception) for main to report.
-  int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+    const char* name;
+    const char* summary; // one line for `tqfill --help`
+    // Arguments after the subcommand's name; returns the exit status. Throws
+    // UsageError (or any std::exception) for main to report.
+    int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 };
 
 const std::vector<Command>& CommandTable();
@@ -40,17 +40,17 @@ std::string DefaultModulePath();
 // "--name=V") and flags. Anything it is not asked about is an error.
 class ArgReader {
 public:
-  explicit ArgReader(const std::vector<std::string>& args) : mArgs(args) {}
-  bool done() const { return mPos >= mArgs.size(); }
-  // True (and *value set) when the next argument is this option.
-  bool option(const char* name, std::string* value);
-  bool flag(const char* name);
-  // Throws UsageError naming the next argument.
-  [[noreturn]] void unknown() const;
+    explicit ArgReader(const std::vector<std::string>& args) : mArgs(args) {}
+    bool done() const { return mPos >= mArgs.size(); }
+    // True (and *value set) when the next argument is this option.
+    bool option(const char* name, std::string* value);
+    bool flag(const char* name);
+    // Throws UsageError naming the next argument.
+    [[noreturn]] void unknown() const;
 
 private:
-  const std::vector<std::string>& mArgs;
-  size_t mPos = 0;
+    const std::vector<std::string>& mArgs;
+    size_t mPos = 0;
 };
 
 // What the module prints on standard output (its OpenGL banner, and why a
@@ -62,22 +62,22 @@ private:
 // standard output.
 class ModuleOutput {
 public:
-  ModuleOutput();
-  ~ModuleOutput();
-  ModuleOutput(const ModuleOutput&) = delete;
-  ModuleOutput& operator=(const ModuleOutput&) = delete;
+    ModuleOutput();
+    ~ModuleOutput();
+    ModuleOutput(const ModuleOutput&) = delete;
+    ModuleOutput& operator=(const ModuleOutput&) = delete;
 
-  // From now on the module's output goes straight to standard error.
-  static void setVerbose();
-  // Writes all that was kept to standard error, and keeps nothing more of it.
-  static void show();
-  // Drops what was kept, unseen.
-  static void discard();
-  // What was kept so far, for tests of the keeping.
-  static std::string kept();
+    // From now on the module's output goes straight to standard error.
+    static void setVerbose();
+    // Writes all that was kept to standard error, and keeps nothing more of it.
+    static void show();
+    // Drops what was kept, unseen.
+    static void discard();
+    // What was kept so far, for tests of the keeping.
+    static std::string kept();
 
 private:
-  int mSaved = -1;
+    int mSaved = -1;
 };
 
 // Reads -v or --verbose: the module's output shown as it comes.
@@ -86,4 +86,4 @@ bool ReadVerbose(ArgReader& reader);
 // Parses a whole decimal integer in [min, max]; throws UsageError naming `what`.
 int ParseInt(const std::string& text, int min, int max, const char* what);
 
-}  // namespace Tavrolin::Fill::Cli
+} // namespace Tavrolin::Fill::Cli

@@ -27,11 +27,20 @@ constexpr int kRows = 4, kColumns = 6;
 const char* const kCellSettings[] = {
     "Solid Color=#FF8000",
     "Color Stop Amount=3",
-    "Color 1=#FFD000", "Opacity 1=100", "Stop 1=0",
-    "Color 2=#00A0FF", "Opacity 2=50",  "Stop 2=50",
-    "Color 3=#C000C0", "Opacity 3=100", "Stop 3=100",
-    "Gradient Start=0%,50%", "Gradient End=100%,50%",
-    "Radial Center=50%,50%", "Focal Offset Angle=0", "Focal Offset Distance=0",
+    "Color 1=#FFD000",
+    "Opacity 1=100",
+    "Stop 1=0",
+    "Color 2=#00A0FF",
+    "Opacity 2=50",
+    "Stop 2=50",
+    "Color 3=#C000C0",
+    "Opacity 3=100",
+    "Stop 3=100",
+    "Gradient Start=0%,50%",
+    "Gradient End=100%,50%",
+    "Radial Center=50%,50%",
+    "Focal Offset Angle=0",
+    "Focal Offset Distance=0",
     "Sweep Center=50%,50%",
 };
 
@@ -58,7 +67,7 @@ const char* const kGalleryHelp =
     "      --cell WxH        the size of one cell (default 160x100; at most 2048)\n"
     "      --module PATH     the effect module (default: TQFill.so beside tqfill)\n"
     "  -o, --output OUT.png  the gallery; an existing file is replaced only on success\n"
-"  -v, --verbose         show what the effect prints (its OpenGL banner) on\n"
+    "  -v, --verbose         show what the effect prints (its OpenGL banner) on\n"
     "                        standard error; without it that is shown only when\n"
     "                        the effect fails\n"
     "  -h, --help            this text\n"
@@ -129,7 +138,7 @@ int run(const Options& options, std::ostream& err) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int RunGallery(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const Options options = parseArguments(args);
@@ -140,4 +149,4 @@ int RunGallery(const std::vector<std::string>& args, std::ostream& out, std::ost
     return RunWithModule("gallery", err, [&] { return run(options, err); });
 }
 
-}  // namespace Tavrolin::Fill::Cli
+} // namespace Tavrolin::Fill::Cli

@@ -31,7 +31,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
     fail("wrong value \"" + text + "\" for \"" + name + "\": expected " + expected);
 }
 
-}  // namespace
+} // namespace
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -64,8 +64,8 @@ void ParseSize(const std::string& text, long max, long& width, long& height, con
              std::to_string(max));
 }
 
-ParamValue ParseParamValue(const PF_ParamDef& def, const std::string& name, const std::string& text,
-                           int layerWidth, int layerHeight) {
+ParamValue ParseParamValue(const PF_ParamDef& def, const std::string& name, const std::string& text, int layerWidth,
+                           int layerHeight) {
     const std::string t = Trim(text);
     double v = 0;
     switch (def.param_type) {
@@ -81,8 +81,8 @@ ParamValue ParseParamValue(const PF_ParamDef& def, const std::string& name, cons
         wrongValue(name, text, "one of " + list + " or a number from 1 to " + std::to_string(choices.size()));
     }
     case PF_Param_COLOR: {
-        const bool digits = t.size() > 1 && t[0] == '#' &&
-                            t.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+        const bool digits =
+            t.size() > 1 && t[0] == '#' && t.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
         if (!digits || (t.size() != 7 && t.size() != 9)) wrongValue(name, text, "#RRGGBB or #AARRGGBB");
         const unsigned long bits = std::strtoul(t.c_str() + 1, nullptr, 16);
         const double alpha = t.size() == 9 ? static_cast<double>((bits >> 24) & 0xFF) : 255.0;
@@ -123,8 +123,7 @@ ParamValue ParseParamValue(const PF_ParamDef& def, const std::string& name, cons
         if (t == "on" || t == "true" || t == "1") return ParamValue::scalar(1);
         if (t == "off" || t == "false" || t == "0") return ParamValue::scalar(0);
         wrongValue(name, text, "on or off");
-    default:
-        fail("\"" + name + "\" holds no value that can be set");
+    default: fail("\"" + name + "\" holds no value that can be set");
     }
 }
 
@@ -173,4 +172,4 @@ void SetLayerPicture(HeadlessHost& host, const ArgbImage& picture) {
         std::memcpy(&host.input().at(0, y), picture.pixel(0, y), static_cast<size_t>(picture.width) * 4);
 }
 
-}  // namespace Tavrolin::Fill::Cli
+} // namespace Tavrolin::Fill::Cli

@@ -35,8 +35,8 @@ void ParseSize(const std::string& text, long max, long& width, long& height, con
 //   slider    a number (float sliders within their valid range)
 //   checkbox  on/off, true/false, 1/0
 // Throws UsageError with what was expected.
-ParamValue ParseParamValue(const PF_ParamDef& def, const std::string& name, const std::string& text,
-                           int layerWidth, int layerHeight);
+ParamValue ParseParamValue(const PF_ParamDef& def, const std::string& name, const std::string& text, int layerWidth,
+                           int layerHeight);
 
 // The index of the value-holding parameter called `name`; throws UsageError
 // when there is none.
@@ -63,4 +63,4 @@ ArgbImage ScalePicture(const ArgbImage& picture, int width, int height);
 // New layer worlds of the picture's size, the picture as the input.
 void SetLayerPicture(HeadlessHost& host, const ArgbImage& picture);
 
-}  // namespace Tavrolin::Fill::Cli
+} // namespace Tavrolin::Fill::Cli

@@ -44,7 +44,7 @@ const char* const kRenderHelp =
     "      --downsample N    render as at a downsample factor of 1/N (default 1)\n"
     "  -o, --output OUT.png  the frame; an existing file is replaced only on success\n"
     "      --module PATH     the effect module (default: TQFill.so beside tqfill)\n"
-"  -v, --verbose         show what the effect prints (its OpenGL banner) on\n"
+    "  -v, --verbose         show what the effect prints (its OpenGL banner) on\n"
     "                        standard error; without it that is shown only when\n"
     "                        the effect fails\n"
     "  -h, --help            this text\n"
@@ -114,7 +114,7 @@ int run(const Options& options, std::ostream& err) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const Options options = parseArguments(args);
@@ -127,4 +127,4 @@ int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return run(options, err);
 }
 
-}  // namespace Tavrolin::Fill::Cli
+} // namespace Tavrolin::Fill::Cli

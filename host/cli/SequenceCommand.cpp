@@ -64,7 +64,7 @@ const char* const kSequenceHelp =
     "  -o, --output PATTERN     the file names: one %d, with an optional 0 flag and\n"
     "                           width (frame_%04d.png gives frame_0000.png ...);\n"
     "                           %% for a percent sign, no other % conversions\n"
-"  -v, --verbose            show what the effect prints (its OpenGL banner) on\n"
+    "  -v, --verbose            show what the effect prints (its OpenGL banner) on\n"
     "                           standard error; without it that is shown only when\n"
     "                           the effect fails\n"
     "  -h, --help               this text\n"
@@ -131,7 +131,7 @@ Pattern parsePattern(const std::string& text) {
 }
 
 struct Key {
-    std::string text;  // as given, for messages
+    std::string text; // as given, for messages
     std::string name;
     double seconds = 0;
     std::string value;
@@ -279,8 +279,9 @@ public:
         if (!mShown) return;
         constexpr int kWidth = 30;
         const int filled = static_cast<int>(done * kWidth / mTotal);
-        mErr << "\r[" << std::string(static_cast<size_t>(filled), '#') << std::string(static_cast<size_t>(kWidth - filled), '.')
-             << "] " << done << "/" << mTotal << " frames" << std::flush;
+        mErr << "\r[" << std::string(static_cast<size_t>(filled), '#')
+             << std::string(static_cast<size_t>(kWidth - filled), '.') << "] " << done << "/" << mTotal << " frames"
+             << std::flush;
     }
     void finish() {
         if (mShown) mErr << "\n" << std::flush;
@@ -300,8 +301,9 @@ int run(const Options& options, std::ostream& err) {
     const A_u_long timeScale = static_cast<A_u_long>(std::lround(options.fps * kFrameTicks));
     const double startTicks = std::round(options.start * static_cast<double>(timeScale));
     if (startTicks + static_cast<double>(options.frames - 1) * kFrameTicks > static_cast<double>(INT_MAX))
-        fail("the sequence ends too late for the host's clock at this frame rate: give an earlier --start, "
-             "fewer frames or a lower --fps");
+        fail(
+            "the sequence ends too late for the host's clock at this frame rate: give an earlier --start, "
+            "fewer frames or a lower --fps");
 
     // What would stop the frames from taking their names is found before the
     // first is rendered, so that a sequence is not left half in place.
@@ -310,8 +312,7 @@ int run(const Options& options, std::ostream& err) {
     struct stat info {};
     errno = 0;
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0)
-        fail("cannot write frames into the folder " + folder + ": " +
-             (errno ? std::strerror(errno) : "not a folder"));
+        fail("cannot write frames into the folder " + folder + ": " + (errno ? std::strerror(errno) : "not a folder"));
     std::vector<std::string> finals, temporaries;
     for (long i = 0; i < options.frames; ++i) {
         finals.push_back(options.pattern.name(i));
@@ -329,11 +330,10 @@ int run(const Options& options, std::ostream& err) {
     std::map<std::pair<int, double>, std::string> keyed;
     for (const Key& key : options.keys) {
         const ParamSetting setting = session->parse(key.name + "=" + key.value, "--key");
-        if (constant.count(setting.index))
-            fail("\"" + setting.name + "\" is given both by --set and by --key");
+        if (constant.count(setting.index)) fail("\"" + setting.name + "\" is given both by --set and by --key");
         if (!keyed.emplace(std::make_pair(setting.index, key.seconds), key.text).second)
-            fail("two keys for \"" + setting.name + "\" at the same time: \"" +
-                 keyed[{setting.index, key.seconds}] + "\" and \"" + key.text + "\"");
+            fail("two keys for \"" + setting.name + "\" at the same time: \"" + keyed[{setting.index, key.seconds}] +
+                 "\" and \"" + key.text + "\"");
         session->host().setKeyframe(setting.index, key.seconds, setting.value);
     }
 
@@ -378,7 +378,7 @@ int run(const Options& options, std::ostream& err) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int RunSequence(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const Options options = parseArguments(args);
@@ -389,4 +389,4 @@ int RunSequence(const std::vector<std::string>& args, std::ostream& out, std::os
     return RunWithModule("sequence", err, [&] { return run(options, err); });
 }
 
-}  // namespace Tavrolin::Fill::Cli
+} // namespace Tavrolin::Fill::Cli

@@ -105,4 +105,4 @@ int RunWithModule(const char* command, std::ostream& err, const std::function<in
     }
 }
 
-}  // namespace Tavrolin::Fill::Cli
+} // namespace Tavrolin::Fill::Cli

@@ -42,8 +42,7 @@ public:
     // Throws HostError when the module cannot be loaded.
     Session(const char* command, const std::string& modulePath, const ArgbImage& layer);
     // As the constructor, but a module that cannot be loaded is a UsageError.
-    static std::unique_ptr<Session> open(const char* command, const std::string& modulePath,
-                                         const ArgbImage& layer);
+    static std::unique_ptr<Session> open(const char* command, const std::string& modulePath, const ArgbImage& layer);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -89,4 +88,4 @@ bool WriteFrame(const std::string& path, const World& frame, std::string& error)
 // "tqfill COMMAND: ..." with exit status kExitRenderFailed.
 int RunWithModule(const char* command, std::ostream& err, const std::function<int()>& body);
 
-}  // namespace Tavrolin::Fill::Cli
+} // namespace Tavrolin::Fill::Cli

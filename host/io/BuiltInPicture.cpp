@@ -17,7 +17,7 @@ ArgbImage BuiltInPicture() {
                 alpha = 128;
             std::uint8_t* p = picture.pixel(x, y);
             p[0] = static_cast<std::uint8_t>(alpha);
-            if (alpha == 0) continue;  // transparent pixels keep no colour
+            if (alpha == 0) continue; // transparent pixels keep no colour
             const double dark = ((x / kSquare + y / kSquare) % 2) ? 0.4 : 1.0;
             const double r = static_cast<double>(x) / (kWidth - 1);
             const double g = static_cast<double>(y) / (kHeight - 1);
@@ -29,4 +29,4 @@ ArgbImage BuiltInPicture() {
     return picture;
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

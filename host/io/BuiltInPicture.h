@@ -14,4 +14,4 @@ namespace Tavrolin::Fill {
 // blue to the left, every other 20-pixel square darkened to 40 %.
 ArgbImage BuiltInPicture();
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -28,8 +28,7 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 // The parts of reading that may longjmp; no object with a destructor lives
 // in this frame. `rows` is filled once the size is known.
-bool decode(std::FILE* file, PngErrorState& state, ArgbImage& image, std::vector<png_bytep>& rows,
-            const char*& why) {
+bool decode(std::FILE* file, PngErrorState& state, ArgbImage& image, std::vector<png_bytep>& rows, const char*& why) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
     if (!png) {
         why = "out of memory";
@@ -106,7 +105,7 @@ bool encode(std::FILE* file, PngErrorState& state, int width, int height, std::v
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ReadPng(const std::string& path, ArgbImage& image, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -217,4 +216,4 @@ bool WritePng(const std::string& path, const ArgbImage& image, std::string& erro
                     error);
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

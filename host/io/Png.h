@@ -40,4 +40,4 @@ bool WritePng(const std::string& path, const ArgbImage& image, std::string& erro
 // take, so that no file can make a reader allocate more than 1 GiB.
 constexpr int kMaxPngSide = 16384;
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

@@ -160,5 +160,5 @@ TEST_F(CliGallery, WrongArgumentsExitWithTwoAndWriteNothing) {
     EXPECT_NE(help.out.find("Normal, Multiply, Add, Screen, Overlay, Replace"), std::string::npos) << help.out;
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

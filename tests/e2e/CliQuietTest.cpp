@@ -40,7 +40,7 @@ protected:
         const char* command;
         std::vector<std::string> args;
         std::set<std::string> written;
-        size_t banners;  // contexts made: set-up makes one, the first frame another
+        size_t banners; // contexts made: set-up makes one, the first frame another
     };
     // One working run of each command that loads the module.
     std::vector<Case> cases() const {
@@ -145,7 +145,7 @@ TEST_F(CliQuiet, AFailedEffectShowsWhatTheModuleSaid) {
     noDriver.push_back("__EGL_VENDOR_LIBRARY_FILENAMES=" + path("none.json"));
     const char* const kReason = "TQ Fill render failed: no OpenGL context: ";
     for (const Case& c : cases()) {
-        if (c.written.empty()) continue;  // about and params need no context
+        if (c.written.empty()) continue; // about and params need no context
         SCOPED_TRACE(c.command);
         const CliRun run = RunTqfill(c.command, c.args, -1, noDriver);
         EXPECT_EQ(run.status, 1) << run.err;
@@ -158,5 +158,5 @@ TEST_F(CliQuiet, AFailedEffectShowsWhatTheModuleSaid) {
     }
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

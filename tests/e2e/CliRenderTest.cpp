@@ -39,7 +39,8 @@ TEST_F(CliRender, WrongArgumentsExitWithTwoAndWriteNothing) {
     };
     const Row rows[] = {
         {"unknown parameter", {"--set", "Fill Colour=3", "-o", path("new.png")}, "no parameter named \"Fill Colour\""},
-        {"pop-up choice that is not there", {"-s", "Fill Type=Conic Gradient", "-o", path("new.png")},
+        {"pop-up choice that is not there",
+         {"-s", "Fill Type=Conic Gradient", "-o", path("new.png")},
          "wrong value \"Conic Gradient\" for \"Fill Type\""},
         {"pop-up number out of range", {"-s", "Blend Mode=7", "-o", path("new.png")}, "for \"Blend Mode\""},
         {"colour without its hash", {"-s", "Solid Color=FF0000", "-o", path("new.png")}, "#RRGGBB or #AARRGGBB"},
@@ -97,11 +98,20 @@ TEST_F(CliRender, RendersAnInputWithSeveralSettings) {
         }
     std::string error;
     ASSERT_TRUE(WritePng(path("in.png"), input, error)) << error;
-    const CliRun run = tqfill({"-i", path("in.png"), "--set", "Fill Type=Linear Gradient", "-s", "Blend Mode=Screen",
-                            "-s", "Color Stop Amount=3", "-s", "Color 1=#0000FF", "-s", "Color 2=#8000FF00",
-                            "-s", "Opacity 2=50", "-s", "Stop 2=40", "-s", "Color 3=#FF0000", "-s", "Stop 3=100",
-                            "-s", "Gradient Start=0,0", "-s", "Gradient End=100%,0", "--time", "0.5",
-                            "-o", path("out.png")});
+    const CliRun run = tqfill({"-i",     path("in.png"),
+                               "--set",  "Fill Type=Linear Gradient",
+                               "-s",     "Blend Mode=Screen",
+                               "-s",     "Color Stop Amount=3",
+                               "-s",     "Color 1=#0000FF",
+                               "-s",     "Color 2=#8000FF00",
+                               "-s",     "Opacity 2=50",
+                               "-s",     "Stop 2=40",
+                               "-s",     "Color 3=#FF0000",
+                               "-s",     "Stop 3=100",
+                               "-s",     "Gradient Start=0,0",
+                               "-s",     "Gradient End=100%,0",
+                               "--time", "0.5",
+                               "-o",     path("out.png")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
@@ -156,5 +166,5 @@ TEST_F(CliRender, BuiltInPictureAndHelp) {
     EXPECT_EQ(help.err, "");
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

@@ -62,9 +62,9 @@ TEST_F(CliSequence, KeyedColourChangesLinearlyFromFrameToFrame) {
     // before the first key and frame 6 after the last.
     const double start = 0.25, fps = 4, t0 = 0.5, t1 = 1.5;
     const int c0[3] = {0x20, 0x40, 0x60}, c1[3] = {0xA0, 0x30, 0xE0};
-    const CliRun run = tqfill({"-i", path("in.png"), "-s", "Fill Type=Solid Color", "-s", "Blend Mode=Normal",
-                               "-k", "Solid Color@0.5=#204060", "--key", "Solid Color@1.5=#A030E0", "--frames", "7",
-                               "--fps", "4", "--start", "0.25", "-o", path("frame_%03d.png")});
+    const CliRun run = tqfill({"-i", path("in.png"), "-s", "Fill Type=Solid Color", "-s", "Blend Mode=Normal", "-k",
+                               "Solid Color@0.5=#204060", "--key", "Solid Color@1.5=#A030E0", "--frames", "7", "--fps",
+                               "4", "--start", "0.25", "-o", path("frame_%03d.png")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.find("frames"), std::string::npos) << "no progress bar off a terminal: " << run.err;
@@ -89,9 +89,9 @@ TEST_F(CliSequence, KeyedColourChangesLinearlyFromFrameToFrame) {
                                      static_cast<int>(std::lround(c0[1] + (c1[1] - c0[1]) * f)),
                                      static_cast<int>(std::lround(c0[2] + (c1[2] - c0[2]) * f))};
                 if ((p[0] != want[0] || p[1] != want[1] || p[2] != want[2] || p[3] != want[3]) && ++wrong <= 3)
-                    ADD_FAILURE() << x << "," << y << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
-                                  << "," << int(p[3]) << " instead of " << want[0] << "," << want[1] << ","
-                                  << want[2] << "," << want[3];
+                    ADD_FAILURE() << x << "," << y << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]) << ","
+                                  << int(p[3]) << " instead of " << want[0] << "," << want[1] << "," << want[2] << ","
+                                  << want[3];
             }
     }
 }
@@ -101,10 +101,17 @@ TEST_F(CliSequence, PopUpKeysHoldTheEarlierChoice) {
     // key at 1 s, then a linear gradient of two stops (left pixel nearly the
     // first stop's colour); frames at 0, 0.5, 1 and 1.5 s.
     writeOpaqueInput("in.png", 8, 2);
-    const CliRun run = tqfill({"-i", path("in.png"), "-s", "Blend Mode=Replace", "-s", "Solid Color=#FF0000",
-                               "-s", "Color 1=#0000FF", "-s", "Stop 2=100", "-s", "Color 2=#00FF00", "-k",
-                               "Fill Type@0=Solid Color", "-k", "Fill Type@1=Linear Gradient", "--frames", "4",
-                               "--fps", "2", "-o", path("f%d.png")});
+    const CliRun run = tqfill({"-i",       path("in.png"),
+                               "-s",       "Blend Mode=Replace",
+                               "-s",       "Solid Color=#FF0000",
+                               "-s",       "Color 1=#0000FF",
+                               "-s",       "Stop 2=100",
+                               "-s",       "Color 2=#00FF00",
+                               "-k",       "Fill Type@0=Solid Color",
+                               "-k",       "Fill Type@1=Linear Gradient",
+                               "--frames", "4",
+                               "--fps",    "2",
+                               "-o",       path("f%d.png")});
     ASSERT_EQ(run.status, 0) << run.err;
     const bool solid[4] = {true, true, false, false};
     for (int i = 0; i < 4; ++i) {
@@ -134,15 +141,16 @@ TEST_F(CliSequence, FileNamesFollowThePattern) {
         {"plain %d", "a%d.png", 3, {"a0.png", "a1.png", "a2.png"}},
         {"zero-padded width", "b_%04d.png", 2, {"b_0000.png", "b_0001.png"}},
         {"width without zeros", "c%3d.png", 1, {"c  0.png"}},
-        {"numbers wider than the width", "d%01d.png", 11,
+        {"numbers wider than the width",
+         "d%01d.png",
+         11,
          {"d0.png", "d1.png", "d2.png", "d3.png", "d4.png", "d5.png", "d6.png", "d7.png", "d8.png", "d9.png",
           "d10.png"}},
         {"percent sign", "e%%_%d.png", 1, {"e%_0.png"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const CliRun run =
-            tqfill({"--size", "3x2", "--frames", std::to_string(row.frames), "-o", path(row.pattern)});
+        const CliRun run = tqfill({"--size", "3x2", "--frames", std::to_string(row.frames), "-o", path(row.pattern)});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(files(), row.files);
         for (const std::string& f : row.files) {
@@ -177,29 +185,32 @@ TEST_F(CliSequence, WrongArgumentsExitWithTwoAndLeaveTheFolderAsItWas) {
         {"missing folder", {"--frames", "2", "-o", path("none/f%d.png")}, "none/"},
         {"a frame's name taken by a folder", {"--frames", "5", "-o", pattern}, "frame_0003.png exists"},
         {"key without a time", {"-k", "Solid Color=#000000", "--frames", "2", "-o", pattern}, "NAME@SECONDS=VALUE"},
-        {"key time that is no number", {"-k", "Solid Color@soon=#000000", "--frames", "2", "-o", pattern},
+        {"key time that is no number",
+         {"-k", "Solid Color@soon=#000000", "--frames", "2", "-o", pattern},
          "wrong time \"soon\""},
         {"key time before 0", {"-k", "Solid Color@-1=#000000", "--frames", "2", "-o", pattern}, "wrong time \"-1\""},
-        {"key value of the wrong kind", {"-k", "Solid Color@1=red", "--frames", "2", "-o", pattern},
+        {"key value of the wrong kind",
+         {"-k", "Solid Color@1=red", "--frames", "2", "-o", pattern},
          "#RRGGBB or #AARRGGBB"},
-        {"key for no parameter", {"-k", "Fill Colour@1=#000000", "--frames", "2", "-o", pattern},
+        {"key for no parameter",
+         {"-k", "Fill Colour@1=#000000", "--frames", "2", "-o", pattern},
          "no parameter named \"Fill Colour\""},
-        {"set for no parameter", {"-s", "Fill Colour=#000000", "--frames", "2", "-o", pattern},
+        {"set for no parameter",
+         {"-s", "Fill Colour=#000000", "--frames", "2", "-o", pattern},
          "no parameter named \"Fill Colour\""},
         {"set and key of one parameter",
          {"-s", "Solid Color=#000000", "-k", "Solid Color@1=#FFFFFF", "--frames", "2", "-o", pattern},
          "both by --set and by --key"},
         {"two keys at one time",
-         {"-k", "Stop 2@1=20", "-k", "Stop 2@1.0=30", "--frames", "2", "-o", pattern}, "at the same time"},
+         {"-k", "Stop 2@1=20", "-k", "Stop 2@1.0=30", "--frames", "2", "-o", pattern},
+         "at the same time"},
         {"no frames", {"--frames", "0", "-o", pattern}, "number of frames"},
         {"no --frames", {"-o", pattern}, "--frames N"},
         {"no output", {"--frames", "2"}, "-o PATTERN"},
         {"frame rate 0", {"--fps", "0", "--frames", "2", "-o", pattern}, "wrong frame rate"},
         {"start before 0", {"--start", "-2", "--frames", "2", "-o", pattern}, "wrong start"},
-        {"a clock that overflows", {"--fps", "1000", "--start", "900000", "--frames", "2", "-o", pattern},
-         "too late"},
-        {"input and size at once", {"-i", path("x.png"), "--size", "4x4", "--frames", "2", "-o", pattern},
-         "exclude"},
+        {"a clock that overflows", {"--fps", "1000", "--start", "900000", "--frames", "2", "-o", pattern}, "too late"},
+        {"input and size at once", {"-i", path("x.png"), "--size", "4x4", "--frames", "2", "-o", pattern}, "exclude"},
         {"missing input", {"-i", path("none.png"), "--frames", "2", "-o", pattern}, "none.png"},
         {"module that is not there", {"--module", path("none.so"), "--frames", "2", "-o", pattern}, "none.so"},
         {"unknown option", {"--frame", "2", "-o", pattern}, "unknown option --frame"},
@@ -296,5 +307,5 @@ TEST_F(CliSequence, Help) {
     EXPECT_EQ(files(), std::set<std::string>{});
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

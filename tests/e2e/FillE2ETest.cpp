@@ -117,7 +117,7 @@ void paintLayer(World& world) {
 
 TEST(FillE2E, EveryFillAndBlendModeWithTwoElevenAndUnorderedStops) {
     constexpr int kW = 24, kH = 7;
-    auto host = moduleHost(kW, kH, kW * 4 + 12);  // padded rows
+    auto host = moduleHost(kW, kH, kW * 4 + 12); // padded rows
     paintLayer(host->input());
 
     std::vector<M::StopGroup> eleven;
@@ -146,7 +146,7 @@ TEST(FillE2E, EveryFillAndBlendModeWithTwoElevenAndUnorderedStops) {
     for (int f = 0; f < 4; ++f)
         for (int b = 0; b < 6; ++b)
             for (const auto& [name, groups] : stopSets) {
-                if (f == M::kSolid && groups.size() != 2) continue;  // no stops
+                if (f == M::kSolid && groups.size() != 2) continue; // no stops
                 SCOPED_TRACE(std::string(fills[f]) + "/" + blends[b] + ", " + name);
                 s.fill.type = f;
                 s.fill.blend = b;
@@ -203,9 +203,9 @@ TEST_F(FillGeometry, Linear) {
 TEST_F(FillGeometry, Sweep) {
     s.fill.type = M::kSweep;
     s.fill.sweepCenter = {7.5, 6.5};
-    expectProbes(*host, s,
-                 {{12, 6, kBlue, "t = 0 to the right of the centre"},
-                  {7, 11, kRed, "t = 0.25 toward +y (growing rows)"}});
+    expectProbes(
+        *host, s,
+        {{12, 6, kBlue, "t = 0 to the right of the centre"}, {7, 11, kRed, "t = 0.25 toward +y (growing rows)"}});
 }
 
 TEST_F(FillGeometry, RadialFocalOffsetPointsTowardGrowingRows) {
@@ -213,7 +213,7 @@ TEST_F(FillGeometry, RadialFocalOffsetPointsTowardGrowingRows) {
     s.fill.center = {10.5, 6.5};
     s.fill.radius = 6;
     s.focalDegrees = 90;
-    s.focalPercent = 50;  // the focus 3 pixels below the centre
+    s.focalPercent = 50; // the focus 3 pixels below the centre
     expectProbes(*host, s,
                  {{10, 9, kBlue, "t = 0 at the focal point (3 rows down)"},
                   {20, 6, kYellow, "the last colour outside the circle"}});
@@ -228,7 +228,7 @@ TEST_F(FillGeometry, DownsampleDenominatorHalvesTheRadius) {
     const Probe inside{16, 7, {}, ""};
     expectProbes(*host, s, {});
     EXPECT_FALSE(M::matches(argb(host->output().at(inside.x, inside.y)), kYellow, 8)) << "6 px out, radius 8";
-    s.downsample = 2;  // the host is asked for radius 16, read as 8
+    s.downsample = 2; // the host is asked for radius 16, read as 8
     s.fill.radius = 4;
     expectProbes(*host, s, {{16, 7, kYellow, "6 px out, radius 4: outside the circle"}});
 }
@@ -282,5 +282,5 @@ TEST_F(FillGeometry, PixelsWithoutAValueOfTheirOwn) {
     }
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

@@ -52,14 +52,13 @@ struct ForeignContext {
     ForeignContext() {
         display = static_cast<EGLDisplay>(sharedDisplay());
         eglBindAPI(EGL_OPENGL_API);
-        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
-                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                     EGL_NONE};
+        const EGLint attributes[] = {
+            EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 2, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+            EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
         context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     }
     ~ForeignContext() {
-        if (eglGetCurrentContext() == context)
-            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (eglGetCurrentContext() == context) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display, context);
     }
     void makeCurrent() const { eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context); }
@@ -137,14 +136,13 @@ TEST_F(ContextManagerTest, TwoThreadsGetConsecutiveNumbersAndDistinctContextsSha
     std::atomic<int> ready{0};
     auto body = [&](int slot) {
         ++ready;
-        while (ready.load() < 2) {
-        }
+        while (ready.load() < 2) {}
         contexts[slot] = AEOpenGLContextManager::getCurrentRenderContext();
         // A context current on a finished thread could not be used elsewhere.
         setCurrentContextBinding(GLContextBinding{});
     };
     {
-        CaptureStdout quiet;  // standard output is the process's: one capture for both
+        CaptureStdout quiet; // standard output is the process's: one capture for both
         std::thread a(body, 0), b(body, 1);
         a.join();
         b.join();
@@ -209,12 +207,10 @@ TEST_F(ContextManagerTest, ANumberedThreadGetsNullAfterRelease) {
             AEOpenGLContextManager::getCurrentRenderContext();
         }
         step = 1;
-        while (step.load() != 2) {
-        }
+        while (step.load() != 2) {}
         after = AEOpenGLContextManager::getCurrentRenderContext();
     });
-    while (step.load() != 1) {
-    }
+    while (step.load() != 1) {}
     AEOpenGLContextManager::releaseContextManager();
     {
         CaptureStdout quiet;
@@ -372,7 +368,7 @@ TEST_F(ContextManagerTest, AFrameBufferThatIsIncompleteIsNotFlushedOnSwitch) {
         ASSERT_TRUE(render->makeContextCurrent());
         GLuint framebuffer = 0;
         glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);  // no attachment: incomplete
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer); // no attachment: incomplete
         GLCallRecorder recorder;
         AEOpenGLContext::makeCurrentFlush(AEOpenGLContextManager::getSharedDataContext()->binding());
         EXPECT_EQ(currentContextBinding(), AEOpenGLContextManager::getSharedDataContext()->binding());
@@ -398,7 +394,7 @@ TEST_F(ContextManagerTest, MakingTheCurrentContextCurrentAgainNeitherFlushesNorS
     EXPECT_TRUE(data->makeContextCurrent());
     EXPECT_EQ(recorder.count("glFlush"), 0u);
     EXPECT_EQ(recorder.count("glGetIntegerv"), 0u);
-    glFlush();  // the recorder sees this context's calls
+    glFlush(); // the recorder sees this context's calls
     EXPECT_EQ(recorder.count("glFlush"), 1u);
     // glbinding was pointed at the context all the same.
     EXPECT_EQ(lastSwitch.load(), reinterpret_cast<long long>(data->platformContext()->handle()));
@@ -463,11 +459,9 @@ TEST(ContextLifetimeTest, SetDownOnAnotherThreadThanSetUpReachesTheDataContext) 
             saver.restore();
             EXPECT_TRUE(currentContextBinding().isNull());
             step = 1;
-            while (step.load() != 2) {
-            }
+            while (step.load() != 2) {}
         });
-        while (step.load() != 1) {
-        }
+        while (step.load() != 1) {}
         onNewThread([&] {
             ForeignContext host;
             GLuint own = 0;
@@ -481,8 +475,7 @@ TEST(ContextLifetimeTest, SetDownOnAnotherThreadThanSetUpReachesTheDataContext) 
             ASSERT_NE(data, nullptr);
             EXPECT_TRUE(data->makeContextCurrent());
             EXPECT_EQ(eglGetCurrentContext(), data->platformContext()->handle());
-            if (hostCurrent)
-                glDeleteRenderbuffers(1, &own);
+            if (hostCurrent) glDeleteRenderbuffers(1, &own);
             AEOpenGLContextManager::releaseContextManager();
             saver.restore();
             if (hostCurrent) {
@@ -508,15 +501,13 @@ TEST(ContextLifetimeTest, AContextCurrentOnAnotherThreadIsRefusedAndNothingStays
     std::thread holder([&] {
         {
             CaptureStdout quiet;
-            taken = std::make_unique<AEOpenGLContext>(nullptr);  // current on this thread
+            taken = std::make_unique<AEOpenGLContext>(nullptr); // current on this thread
         }
         step = 1;
-        while (step.load() != 2) {
-        }
+        while (step.load() != 2) {}
         setCurrentContextBinding(GLContextBinding{});
     });
-    while (step.load() != 1) {
-    }
+    while (step.load() != 1) {}
     onNewThread([&] {
         ASSERT_TRUE(taken->isValid());
         ForeignContext host;
@@ -525,7 +516,7 @@ TEST(ContextLifetimeTest, AContextCurrentOnAnotherThreadIsRefusedAndNothingStays
         GLuint own = hostRenderbuffer();
         EXPECT_FALSE(taken->makeContextCurrent());
         EXPECT_TRUE(currentContextBinding().isNull());
-        glDeleteRenderbuffers(1, &own);  // goes nowhere
+        glDeleteRenderbuffers(1, &own); // goes nowhere
         host.makeCurrent();
         useCurrentContextInBinding();
         EXPECT_TRUE(glIsRenderbuffer(own) == GL_TRUE);
@@ -563,5 +554,5 @@ TEST(ContextFailureTest, AContextThatCannotBeMadeSaysWhyAndCallsNoGL) {
     });
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

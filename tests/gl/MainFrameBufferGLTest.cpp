@@ -53,15 +53,14 @@ Bytes texel(GLuint texture, int w, int h, int x, int y) {
 }
 
 void expectBytesNear(const Bytes& got, const Bytes& want) {
-    for (int k = 0; k < 4; ++k)
-        EXPECT_NEAR(got[k], want[k], 1) << "component " << k;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 1) << "component " << k;
 }
 
 GLuint attachedColour(GLuint framebuffer) {
     GLint name = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                          &name);
     return static_cast<GLuint>(name);
 }
 
@@ -77,8 +76,7 @@ protected:
         Fill::Test::GLTest::TearDown();
     }
     AEOpenglMainFrameBuffer& fb() {
-        if (!mBuffer)
-            mBuffer = std::make_unique<AEOpenglMainFrameBuffer>();
+        if (!mBuffer) mBuffer = std::make_unique<AEOpenglMainFrameBuffer>();
         return *mBuffer;
     }
     std::unique_ptr<AEOpenglMainFrameBuffer> mBuffer;
@@ -114,19 +112,18 @@ TEST_F(MainFrameBufferTest, PrepareTwiceAtOneSizeCreatesOnceAndANewSizeDeletesFi
     EXPECT_EQ(std::count(names.begin(), firstGen, "glDeleteFramebuffers"), 3);
     EXPECT_EQ(std::count(names.begin(), firstGen, "glDeleteRenderbuffers"), 1);
     EXPECT_FALSE(glIsRenderbuffer(screen) == GL_TRUE);
-    for (GLuint name : old)
-        EXPECT_FALSE(glIsFramebuffer(name) == GL_TRUE) << name;
+    for (GLuint name : old) EXPECT_FALSE(glIsFramebuffer(name) == GL_TRUE) << name;
     EXPECT_EQ(fb().width(), 9);
 }
 
 TEST_F(MainFrameBufferTest, PreparingTheSizeItAlreadyHasDoesNothing) {
     GLCallRecorder recorder;
-    fb().prepare(0, 0, true);  // a fresh object is 0 x 0 already
+    fb().prepare(0, 0, true); // a fresh object is 0 x 0 already
     EXPECT_EQ(recorder.calls().size(), 0u);
     EXPECT_EQ(fb().framebuffer(), 0u);
     fb().prepare(4, 4, false);
     recorder.clear();
-    fb().prepare(4, 4, true);  // the flag is ignored at the same size
+    fb().prepare(4, 4, true); // the flag is ignored at the same size
     EXPECT_FALSE(fb().multisample());
     EXPECT_EQ(fb().multisampleFramebuffer(), 0u);
     EXPECT_EQ(recorder.calls().size(), 0u);
@@ -212,7 +209,7 @@ TEST_F(MainFrameBufferTest, NestedTargetsPopIntoTexturesAndDrawingGoesBackToTheO
     expectBytesNear(texel(last, 2, 2, 0, 0), {0, 0, 128, 128});
     expectBytesNear(texel(last, 2, 2, 1, 0), {255, 0, 0, 255});
     glDeleteTextures(1, &last);
-    EXPECT_EQ(fb().popRenderContext(), 0u);  // empty
+    EXPECT_EQ(fb().popRenderContext(), 0u); // empty
 }
 
 // glDelete* shows only the address of its array; watch the objects instead.
@@ -231,8 +228,7 @@ TEST_F(MainFrameBufferTest, DepthAndStencilGoWithTheirTarget) {
     const GLuint texture = fb().popRenderContext();
     glDeleteTextures(1, &texture);
     EXPECT_EQ(recorder.count("glDeleteRenderbuffers"), 2u);
-    for (GLuint name : {color, depth})
-        EXPECT_FALSE(glIsRenderbuffer(name) == GL_TRUE) << name;
+    for (GLuint name : {color, depth}) EXPECT_FALSE(glIsRenderbuffer(name) == GL_TRUE) << name;
     EXPECT_TRUE(fb().depthBuffers().empty());
     EXPECT_TRUE(fb().stencilBuffers().empty());
 
@@ -258,17 +254,14 @@ TEST_F(MainFrameBufferTest, UnprepareAndClearStackDeleteStackedDepthAndStencilTo
     fb().beginDrawing(true, true);
     fb().pushRenderContext(true, false);
     std::vector<GLuint> all = fb().colorStack();
-    for (const auto& entry : fb().depthBuffers())
-        all.push_back(entry.second);
-    for (const auto& entry : fb().stencilBuffers())
-        all.push_back(entry.second);
-    ASSERT_EQ(all.size(), 5u);  // two colours, two depths, one stencil (packed with the first depth)
+    for (const auto& entry : fb().depthBuffers()) all.push_back(entry.second);
+    for (const auto& entry : fb().stencilBuffers()) all.push_back(entry.second);
+    ASSERT_EQ(all.size(), 5u); // two colours, two depths, one stencil (packed with the first depth)
     fb().clearStack();
     EXPECT_TRUE(fb().colorStack().empty());
     EXPECT_TRUE(fb().depthBuffers().empty());
     EXPECT_TRUE(fb().stencilBuffers().empty());
-    for (GLuint name : all)
-        EXPECT_FALSE(glIsRenderbuffer(name) == GL_TRUE) << name;
+    for (GLuint name : all) EXPECT_FALSE(glIsRenderbuffer(name) == GL_TRUE) << name;
 
     fb().pushRenderContext(true, true);
     const GLuint color = fb().colorStack().back();
@@ -279,7 +272,7 @@ TEST_F(MainFrameBufferTest, UnprepareAndClearStackDeleteStackedDepthAndStencilTo
     EXPECT_FALSE(glIsRenderbuffer(depth) == GL_TRUE);
     EXPECT_EQ(fb().framebuffer(), 0u);
     EXPECT_EQ(fb().screenRenderbuffer(), 0u);
-    EXPECT_EQ(fb().width(), 4);  // the size is kept
+    EXPECT_EQ(fb().width(), 4); // the size is kept
 }
 
 TEST_F(MainFrameBufferTest, AnIncompleteMultisampleFrameBufferIsReportedByName) {
@@ -292,7 +285,7 @@ TEST_F(MainFrameBufferTest, AnIncompleteMultisampleFrameBufferIsReportedByName) 
 }
 
 TEST_F(MainFrameBufferTest, WidthAndHeightAreTheLowSixteenBits) {
-    fb().prepare(70000, 65537, false);  // too big for a renderbuffer: GL refuses, nothing breaks
+    fb().prepare(70000, 65537, false); // too big for a renderbuffer: GL refuses, nothing breaks
     EXPECT_EQ(fb().width(), 4464);
     EXPECT_EQ(fb().height(), 1);
 }
@@ -316,7 +309,7 @@ TEST_F(MainFrameBufferTest, RenderTexturesHaveTheirFormatFiltersAndZeros) {
     for (const TextureCase& row : cases) {
         for (bool sized : {false, true}) {
             SCOPED_TRACE(std::string(row.name) + (sized ? " of a given size" : ""));
-            const Vec2 size(5.9, 4.2);  // truncated to 5 x 4
+            const Vec2 size(5.9, 4.2); // truncated to 5 x 4
             GLuint t = 0;
             if (row.floating)
                 t = sized ? fb().createFloatRenderTexture(size, row.linear, row.mipmap)
@@ -398,8 +391,7 @@ TEST_F(MainFrameBufferTest, ARenderOnAnotherThreadMakesTheFrameBuffersAnewInItsC
         fb().prepare(3, 3, true);
         const auto made = recorder.named("glGenFramebuffers");
         ASSERT_EQ(made.size(), 3u);
-        for (const auto& call : made)
-            EXPECT_EQ(call.context, secondHandle);
+        for (const auto& call : made) EXPECT_EQ(call.context, secondHandle);
         EXPECT_EQ(fb().framebufferContext(), secondKey);
         fb().beginDrawing(false, false);
         glClearColor(0.5f, 0.25f, 0.125f, 0.5f);
@@ -413,8 +405,7 @@ TEST_F(MainFrameBufferTest, ARenderOnAnotherThreadMakesTheFrameBuffersAnewInItsC
         EXPECT_EQ(own.count(std::to_string(mainFramebuffer)), 0u);
         const auto binds = recorder.named("glBindFramebuffer");
         EXPECT_FALSE(binds.empty());
-        for (const auto& call : binds)
-            EXPECT_EQ(own.count(call.args.at(1)), 1u) << "bound " << call.args.at(1);
+        for (const auto& call : binds) EXPECT_EQ(own.count(call.args.at(1)), 1u) << "bound " << call.args.at(1);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         setCurrentContextBinding(GLContextBinding{});
     });
@@ -442,8 +433,8 @@ TEST_F(MainFrameBufferTest, FrameBuffersOfAnotherContextAreDeletedThereAfterASiz
             CaptureStdout quiet;
             second = std::make_unique<AEOpenGLContext>(&sharedTestContext());
         }
-        fb().prepare(3, 3, false);  // parks the first context's set
-        fb().prepare(5, 5, false);  // the parked set is now stale
+        fb().prepare(3, 3, false); // parks the first context's set
+        fb().prepare(5, 5, false); // the parked set is now stale
         setCurrentContextBinding(GLContextBinding{});
     });
     other.join();
@@ -457,5 +448,5 @@ TEST_F(MainFrameBufferTest, FrameBuffersOfAnotherContextAreDeletedThereAfterASiz
     EXPECT_FALSE(glIsFramebuffer(mainFramebuffer) == GL_TRUE);
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

@@ -78,8 +78,7 @@ Texel drawThrough(Pass& pass, const Texel& texel, float multiplier) {
 }
 
 void expectNear(const Texel& got, const Texel& want) {
-    for (int k = 0; k < 4; ++k)
-        EXPECT_NEAR(got[k], want[k], 1e-6) << "component " << k;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 1e-6) << "component " << k;
 }
 
 class PassTest : public Test::GLTest {};
@@ -97,8 +96,10 @@ TEST_F(PassTest, ScreenRenderTakesPremultipliedColourToTheHostArrangement) {
     const ScreenCase cases[] = {
         {"half transparent", {0.25f, 0.5f, 0.125f, 0.5f}, 1.0f, {0.5f, 0.5f, 1.0f, 0.25f}},
         {"zero alpha whatever the colour", {0.3f, 0.6f, 0.9f, 0.0f}, 1.0f, {0, 0, 0, 0}},
-        {"opaque white, 16-bit", {1, 1, 1, 1}, kMultiplier16, {32768.0f / 65535, 32768.0f / 65535,
-                                                                32768.0f / 65535, 32768.0f / 65535}},
+        {"opaque white, 16-bit",
+         {1, 1, 1, 1},
+         kMultiplier16,
+         {32768.0f / 65535, 32768.0f / 65535, 32768.0f / 65535, 32768.0f / 65535}},
         {"opaque", {0.2f, 0.4f, 0.6f, 1.0f}, 1.0f, {1.0f, 0.2f, 0.4f, 0.6f}},
     };
     ScreenRender pass;
@@ -112,7 +113,7 @@ TEST_F(PassTest, ScreenRenderTakesPremultipliedColourToTheHostArrangement) {
 TEST_F(PassTest, BackgroundRenderTakesTheHostArrangementToPremultipliedColour) {
     BackgroundRender pass;
     expectNear(drawThrough(pass, {0.5f, 0.5f, 1.0f, 0.25f}, 1.0f), {0.25f, 0.5f, 0.125f, 0.5f});
-    const float h = 32768.0f / 65535;  // a 16-bit host's 32768
+    const float h = 32768.0f / 65535; // a 16-bit host's 32768
     expectNear(drawThrough(pass, {h, h, 0, h / 2}, kMultiplier16), {1.0f, 0.0f, 0.5f, 1.0f});
 }
 
@@ -172,8 +173,8 @@ TEST_F(PassTest, APassDrawsRightInASecondContextWithAVertexArrayOfItsOwn) {
         GLCallRecorder recorder;
         expectNear(drawThrough(pass, {0.25f, 0.5f, 0.125f, 0.5f}, 1.0f), {0.5f, 0.5f, 1.0f, 0.25f});
         EXPECT_EQ(recorder.count("glGenVertexArrays"), 1u);
-        EXPECT_EQ(recorder.count("glGenBuffers"), 0u);  // buffers are shared
-        EXPECT_EQ(recorder.count("glLinkProgram"), 0u);  // and programs
+        EXPECT_EQ(recorder.count("glGenBuffers"), 0u); // buffers are shared
+        EXPECT_EQ(recorder.count("glLinkProgram"), 0u); // and programs
         setCurrentContextBinding(GLContextBinding{});
     });
     other.join();
@@ -181,7 +182,7 @@ TEST_F(PassTest, APassDrawsRightInASecondContextWithAVertexArrayOfItsOwn) {
     GLCallRecorder recorder;
     expectNear(drawThrough(pass, {0.25f, 0.5f, 0.125f, 0.5f}, 1.0f), {0.5f, 0.5f, 1.0f, 0.25f});
     EXPECT_EQ(recorder.count("glGenVertexArrays"), 0u);
-    EXPECT_EQ(recorder.count("glDrawArrays"), 1u);  // the draw was recorded
+    EXPECT_EQ(recorder.count("glDrawArrays"), 1u); // the draw was recorded
     EXPECT_EQ(pass.vertexArray(), firstArray);
 }
 
@@ -198,5 +199,5 @@ TEST_F(PassTest, ProgramTextsHaveTheirFixedLengthsAndBindings) {
     EXPECT_EQ(built.getAttributeLocation("input_uv"), 1);
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

@@ -36,8 +36,7 @@ std::vector<Texel> readTexture(GLuint texture, int w, int h) {
 }
 
 void expectTexel(const Texel& got, const Texel& want, float tolerance = 1e-6f) {
-    for (int k = 0; k < 4; ++k)
-        EXPECT_NEAR(got[k], want[k], tolerance) << "component " << k;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], tolerance) << "component " << k;
 }
 
 // A frame buffer whose colour attachment 0 holds the given pixels (row 0
@@ -77,12 +76,12 @@ protected:
 };
 
 TEST_F(TextureTransferTest, An8BitWorldWithPaddedRowsUploadsItsPixelsInHostOrder) {
-    World world(3, 2, 3 * 4 + 8);  // 8 bytes of padding (0xA5) after each row
+    World world(3, 2, 3 * 4 + 8); // 8 bytes of padding (0xA5) after each row
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             world.at(x, y) = PF_Pixel8{static_cast<A_u_char>(10 + x), static_cast<A_u_char>(20 + y),
                                        static_cast<A_u_char>(30 + x + y), static_cast<A_u_char>(40)};
-    world.at(2, 1) = PF_Pixel8{255, 255, 0, 0};  // opaque red
+    world.at(2, 1) = PF_Pixel8{255, 255, 0, 0}; // opaque red
     const GLuint texture = upload(kFormatARGB, world);
     ASSERT_NE(texture, 0u);
     EXPECT_EQ(bytesPerPixel, 4u);
@@ -119,7 +118,7 @@ TEST_F(TextureTransferTest, A16BitWorldUploadsNormalisedWithItsMultiplier) {
     EXPECT_EQ(type, GL_UNSIGNED_SHORT);
     std::uint32_t bits = 0;
     std::memcpy(&bits, &multiplier, sizeof bits);
-    EXPECT_EQ(bits, 0x3FFFFF00u);  // 65535 / 32768 as a float
+    EXPECT_EQ(bits, 0x3FFFFF00u); // 65535 / 32768 as a float
     const std::vector<Texel> texels = readTexture(texture, 2, 2);
     expectTexel(texels[0], {32768 / 65535.0f, 16384 / 65535.0f, 0, 8192 / 65535.0f});
     expectTexel(texels[3], {1 / 65535.0f, 2 / 65535.0f, 3 / 65535.0f, 32768 / 65535.0f});
@@ -167,10 +166,8 @@ TEST_F(TextureTransferTest, UploadRefusesWhatItCannotReadWithoutLeaving) {
         PF_LayerDef def = *world.def();
         def.width = row.width;
         def.height = row.height;
-        if (row.rowbytes > 0)
-            def.rowbytes = row.rowbytes;
-        if (row.noPixels)
-            def.data = nullptr;
+        if (row.rowbytes > 0) def.rowbytes = row.rowbytes;
+        if (row.noPixels) def.data = nullptr;
         GLCallRecorder recorder;
         int raised = 0;
         try {
@@ -214,7 +211,7 @@ TEST_F(TextureTransferTest, AFailedFloatIterationRaisesItsCodeAndDeletesTheTextu
 
 TEST_F(TextureTransferTest, DownloadFillsEachRowsPixelsAndLeavesThePaddingAlone) {
     // 3 x 2 pixels in the frame buffer, read into a world with padded rows.
-    const unsigned char pixels[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+    const unsigned char pixels[24] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                       13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
     Source source(3, 2, GL_RGBA8, GL_UNSIGNED_BYTE, pixels);
     World input(3, 2);
@@ -227,16 +224,14 @@ TEST_F(TextureTransferTest, DownloadFillsEachRowsPixelsAndLeavesThePaddingAlone)
         for (int x = 0; x < 3; ++x) {
             const unsigned char* want = &pixels[(y * 3 + x) * 4];
             const PF_Pixel8& got = output.at(x, y);
-            EXPECT_EQ(std::vector<int>({got.alpha, got.red, got.green, got.blue}),
-                      std::vector<int>(want, want + 4))
+            EXPECT_EQ(std::vector<int>({got.alpha, got.red, got.green, got.blue}), std::vector<int>(want, want + 4))
                 << x << "," << y;
         }
 }
 
 TEST_F(TextureTransferTest, DownloadCopiesOnlyWhatTheReadBackAndTheWorldBothHave) {
     std::vector<unsigned char> pixels(4 * 3 * 4);
-    for (size_t k = 0; k < pixels.size(); ++k)
-        pixels[k] = static_cast<unsigned char>(k + 1);
+    for (size_t k = 0; k < pixels.size(); ++k) pixels[k] = static_cast<unsigned char>(k + 1);
     Source source(4, 3, GL_RGBA8, GL_UNSIGNED_BYTE, pixels.data());
     World input(4, 3);
     // A world smaller than the read-back takes its part of it.
@@ -319,10 +314,10 @@ TEST_F(TextureTransferTest, FramebufferStatusInWords) {
     glGenRenderbuffers(1, &renderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-    EXPECT_EQ(CheckFramebufferStatus(), "Framebuffer incomplete, incomplete attachment!");  // no storage
+    EXPECT_EQ(CheckFramebufferStatus(), "Framebuffer incomplete, incomplete attachment!"); // no storage
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 2, 2);
     EXPECT_EQ(CheckFramebufferStatus(), "OK");
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);  // a context without a surface has no default frame buffer
+    glBindFramebuffer(GL_FRAMEBUFFER, 0); // a context without a surface has no default frame buffer
     EXPECT_EQ(CheckFramebufferStatus(), "Unknown error!");
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteRenderbuffers(1, &renderbuffer);
@@ -336,7 +331,7 @@ TEST(FloatPixelCallbacks, TouchOnlyPixelsInsideTheStagingBuffer) {
     EXPECT_EQ(CopyPixelFloatIn(&copy, 2, 1, &in, &out), PF_Err_NONE);
     EXPECT_EQ(buffer[5].alpha, 1);
     EXPECT_EQ(buffer[5].blue, 4);
-    EXPECT_EQ(out.alpha, 9);  // the destination pixel is left alone
+    EXPECT_EQ(out.alpha, 9); // the destination pixel is left alone
     EXPECT_EQ(CopyPixelFloatIn(&copy, 3, 0, &in, &out), PF_Err_NONE);
     EXPECT_EQ(CopyPixelFloatIn(&copy, 0, 2, &in, &out), PF_Err_NONE);
     EXPECT_EQ(buffer[3].alpha, 0);
@@ -347,5 +342,5 @@ TEST(FloatPixelCallbacks, TouchOnlyPixelsInsideTheStagingBuffer) {
     EXPECT_EQ(untouched.alpha, 7);
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

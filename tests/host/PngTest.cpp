@@ -101,8 +101,8 @@ TEST_F(PngTest, OtherLayoutsBecomeEightBitRgba) {
 TEST_F(PngTest, WritesAlphaFirstAsRgbaSkippingRowPadding) {
     // 2 x 2 pixels in rows of 12 bytes: the last 4 bytes of each row are padding.
     const std::vector<std::uint8_t> argb = {
-        255, 1, 2, 3, 128, 4, 5, 6, 99, 99, 99, 99,  //
-        0, 7, 8, 9, 64, 10, 11, 12, 99, 99, 99, 99,
+        255, 1, 2, 3, 128, 4,  5,  6,  99, 99, 99, 99, //
+        0,   7, 8, 9, 64,  10, 11, 12, 99, 99, 99, 99,
     };
     std::string error;
     ASSERT_TRUE(WritePng(path("out.png"), 2, 2, argb.data(), 12, error)) << error;
@@ -111,7 +111,7 @@ TEST_F(PngTest, WritesAlphaFirstAsRgbaSkippingRowPadding) {
               (std::vector<unsigned char>{1, 2, 3, 255, 4, 5, 6, 128, 7, 8, 9, 0, 10, 11, 12, 64}));
     EXPECT_EQ(w, 2);
     EXPECT_EQ(h, 2);
-    EXPECT_EQ(files(), std::set<std::string>{"out.png"});  // no temporary file left
+    EXPECT_EQ(files(), std::set<std::string>{"out.png"}); // no temporary file left
 }
 
 TEST_F(PngTest, RoundTripKeepsEveryByte) {
@@ -142,7 +142,7 @@ TEST_F(PngTest, ReadFailuresSayWhy) {
     error.clear();
     EXPECT_FALSE(ReadPng(path("cut.png"), image, error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(image.width, 1);  // untouched on failure
+    EXPECT_EQ(image.width, 1); // untouched on failure
 }
 
 // A picture wider than any layer: refused from its header, before anything is
@@ -175,7 +175,7 @@ TEST_F(PngTest, FailedWriteLeavesTheOldFile) {
     const std::uint8_t pixel[4] = {255, 1, 2, 3};
     std::string error;
     EXPECT_FALSE(WritePng(path("keep.png"), 0, 1, pixel, 4, error));
-    EXPECT_FALSE(WritePng(path("keep.png"), 2, 1, pixel, 4, error));  // rows shorter than the width
+    EXPECT_FALSE(WritePng(path("keep.png"), 2, 1, pixel, 4, error)); // rows shorter than the width
     EXPECT_EQ(slurp(path("keep.png")), "old contents");
     EXPECT_FALSE(WritePng(dir + "/no/such/folder/x.png", 1, 1, pixel, 4, error));
     EXPECT_NE(error.find("x.png"), std::string::npos) << error;
@@ -211,5 +211,5 @@ TEST(BuiltInPicture, HasOpaqueHalfAndFullyTransparentAreas) {
     EXPECT_EQ(picture.pixel(300, 150)[0], 0);
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

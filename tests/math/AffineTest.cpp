@@ -73,14 +73,9 @@ TEST(Affine, RightMultiplyingModifiersActFirst) {
     Affine rot;
     rot.setRotate(90);
     const std::vector<Row> rows = {
-        {"translate", tr, {0, 0}, {2, 3}},
-        {"scale", sc, {1, 1}, {7, 3}},
-        {"rotate", ro, {1, 0}, {1, 1}},
-        {"setSkewX", kx, {0, 2}, {2, 2}},
-        {"setSkewY", ky, {2, 0}, {2, 2}},
-        {"skewX", kx2, {0, 1}, {2, 1}},
-        {"skewY", ky2, {1, 0}, {1, 2}},
-        {"setRotate", rot, {1, 0}, {0, 1}},
+        {"translate", tr, {0, 0}, {2, 3}}, {"scale", sc, {1, 1}, {7, 3}},      {"rotate", ro, {1, 0}, {1, 1}},
+        {"setSkewX", kx, {0, 2}, {2, 2}},  {"setSkewY", ky, {2, 0}, {2, 2}},   {"skewX", kx2, {0, 1}, {2, 1}},
+        {"skewY", ky2, {1, 0}, {1, 2}},    {"setRotate", rot, {1, 0}, {0, 1}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -74,13 +74,9 @@ TEST(CyclicDifference, SingleWrap) {
         double a, b, period, expected;
     };
     const std::vector<Row> rows = {
-        {350, 10, 360, -20},
-        {10, 350, 360, 20},
-        {180, 0, 360, 180},   // exactly half a period stays
-        {0, 180, 360, -180},
-        {1000, 0, 360, 640},  // one wrap only
-        {-1000, 0, 360, -640},
-        {3, 1, 2 * M_PI, 2},
+        {350, 10, 360, -20},   {10, 350, 360, 20},  {180, 0, 360, 180}, // exactly half a period stays
+        {0, 180, 360, -180},   {1000, 0, 360, 640}, // one wrap only
+        {-1000, 0, 360, -640}, {3, 1, 2 * M_PI, 2},
     };
     for (const Row& r : rows) {
         EXPECT_DOUBLE_EQ(cyclicDifference(r.a, r.b, r.period), r.expected) << r.a << " - " << r.b;

@@ -31,16 +31,11 @@ TEST(Color, FromHexText) {
         double r, g, b, a;
     };
     const std::vector<Row> rows = {
-        {"#F00", 1, 0, 0, 1},
-        {"#8F00", 1, 0, 0, k8Over15},
-        {"#00FF0080", 1, 0, k128Over255, 0},
-        {"#0000FF", 0, 0, 1, 1},
-        {"#0000ff", 0, 0, 1, 1},
-        {"#12345", 1, 1, 1, 1},   // length 5: no layout, white
-        {"ABC", 1, 1, 1, 1},      // no "#"
-        {"", 1, 1, 1, 1},
-        {"x#F00", 1, 1, 1, 1},    // "#" not first
-        {"#F0Z", 0, 1, 0, 1},     // digits stop at Z (0xF0); the length 3 still picks the layout
+        {"#F00", 1, 0, 0, 1},    {"#8F00", 1, 0, 0, k8Over15}, {"#00FF0080", 1, 0, k128Over255, 0},
+        {"#0000FF", 0, 0, 1, 1}, {"#0000ff", 0, 0, 1, 1},      {"#12345", 1, 1, 1, 1}, // length 5: no layout, white
+        {"ABC", 1, 1, 1, 1}, // no "#"
+        {"", 1, 1, 1, 1},        {"x#F00", 1, 1, 1, 1}, // "#" not first
+        {"#F0Z", 0, 1, 0, 1}, // digits stop at Z (0xF0); the length 3 still picks the layout
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -119,7 +114,7 @@ TEST(Color, ToHexString) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Row> rows = {
         {{0, 0, 1, 1}, true, "#FF0000FF"},
-        {{1, 0.5, 0, 1}, false, "#FF7F00"},      // 0.5 * 255 = 127.5 truncates to 127
+        {{1, 0.5, 0, 1}, false, "#FF7F00"}, // 0.5 * 255 = 127.5 truncates to 127
         {{0.02, 0.02, 0.02, 1}, false, "#050505"}, // 5.1 -> 05
         {{0.999, 0, 0, 1}, false, "#FE0000"},
         // Out of range, nil and NaN channels clamp to 00..FF.

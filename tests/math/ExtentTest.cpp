@@ -91,7 +91,7 @@ TEST(Box3, IntersectionBoundaries) {
 
 TEST(Box3, ContainmentAndDistance) {
     const Box3 b(Vec3(0, 0, 0), Vec3(2, 2, 2));
-    EXPECT_TRUE(b.containsPoint(Vec3(0, 2, 1)));   // bounds included
+    EXPECT_TRUE(b.containsPoint(Vec3(0, 2, 1))); // bounds included
     EXPECT_FALSE(b.containsPoint(Vec3(0, 2.0000001, 1)));
     EXPECT_TRUE(b.containsBox(b));
     EXPECT_TRUE(b.containsBox(Box3(Vec3(1, 1, 1), Vec3(2, 2, 2))));
@@ -151,7 +151,8 @@ TEST(Rect, EmptinessAndContainment) {
         Vec2 p;
         bool inside;
     };
-    for (const Row& row : std::vector<Row>{{{10, 10}, true}, {{0, 0}, true}, {{10.000001, 5}, false}, {{5, -0.1}, false}}) {
+    for (const Row& row :
+         std::vector<Row>{{{10, 10}, true}, {{0, 0}, true}, {{10.000001, 5}, false}, {{5, -0.1}, false}}) {
         EXPECT_EQ(r.containsPoint(row.p), row.inside) << row.p.x << "," << row.p.y;
     }
     EXPECT_TRUE(r.containsRect(r));

@@ -10,9 +10,7 @@
 namespace Tavrolin::Fill {
 namespace {
 
-Mat4 counting(bool columnMajor) {
-    return Mat4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, columnMajor);
-}
+Mat4 counting(bool columnMajor) { return Mat4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, columnMajor); }
 
 TEST(Mat4, StorageAndConstructionOrders) {
     const Mat4 col = counting(true);
@@ -190,11 +188,15 @@ TEST(Mat4, LookAt) {
     Mat4 m;
     m.setTranslate(4, 5, 6);
     m.setLookAt(Vec3(0, 0, 0), Vec3(0, 0, -1), Vec3(0, 1, 0));
-    EXPECT_EQ(m, [] { Mat4 t; t.setTranslate(4, 5, 6); return t; }()); // looking down -z: no turn
+    EXPECT_EQ(m, [] {
+        Mat4 t;
+        t.setTranslate(4, 5, 6);
+        return t;
+    }()); // looking down -z: no turn
     Mat4 side;
     side.setLookAt(0, 0, 0, 1, 0, 0, 0, 1, 0); // looking down +x
     EXPECT_EQ(side.getColumn(2).getVec3(), Vec3(-1, 0, 0)); // z = eye - target
-    EXPECT_EQ(side.getColumn(0).getVec3(), Vec3(0, 0, 1));  // up x z
+    EXPECT_EQ(side.getColumn(0).getVec3(), Vec3(0, 0, 1)); // up x z
     // Up parallel to the view: the zero cross product normalises to (1, 0, 0), which
     // still completes an orthonormal basis.
     Mat4 up;

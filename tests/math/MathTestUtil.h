@@ -29,4 +29,4 @@ inline void expectNear(const Mat4& a, const Mat4& b, double tolerance) {
     }
 }
 
-}  // namespace Tavrolin::Fill
+} // namespace Tavrolin::Fill

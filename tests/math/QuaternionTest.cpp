@@ -38,8 +38,8 @@ Mat4 orderMatrix(Euler::RotationOrder order, double x, double y, double z) {
 struct OrderRow {
     const char* name;
     Euler::RotationOrder order;
-    int middle;    // 0 x, 1 y, 2 z: the angle taken with asin
-    int zeroed;    // the angle the gimbal-lock case sets to 0
+    int middle; // 0 x, 1 y, 2 z: the angle taken with asin
+    int zeroed; // the angle the gimbal-lock case sets to 0
 };
 
 const std::vector<OrderRow> kOrders = {
@@ -153,10 +153,13 @@ TEST(Quaternion, HamiltonProductOrder) {
 TEST(Quaternion, MatrixRoundTripOnEveryBranch) {
     // Turns whose matrices take each branch of the conversion: positive trace, and
     // half turns whose largest diagonal entry is x, y or z.
-    const std::vector<Quaternion> qs = {
-        Quaternion(Vec3(0.6, 0, 0.8), 0.5), Quaternion(1, 0, 0, 0), Quaternion(0, 1, 0, 0),
-        Quaternion(0, 0, 1, 0), Quaternion(Vec3(2, 1, 2) * (1.0 / 3), 3.0),
-        Quaternion(Vec3(1, 2, 2) * (1.0 / 3), -2.9), Quaternion(Vec3(2, 2, 1) * (1.0 / 3), 3.1)};
+    const std::vector<Quaternion> qs = {Quaternion(Vec3(0.6, 0, 0.8), 0.5),
+                                        Quaternion(1, 0, 0, 0),
+                                        Quaternion(0, 1, 0, 0),
+                                        Quaternion(0, 0, 1, 0),
+                                        Quaternion(Vec3(2, 1, 2) * (1.0 / 3), 3.0),
+                                        Quaternion(Vec3(1, 2, 2) * (1.0 / 3), -2.9),
+                                        Quaternion(Vec3(2, 2, 1) * (1.0 / 3), 3.1)};
     for (const Quaternion& q : qs) {
         Quaternion back;
         back.setWithMat4(rotationOf(q));

@@ -157,7 +157,8 @@ TEST(Vec2, Quadrants) {
         Vec2 v;
         int quadrant;
     };
-    for (const Row& r : std::vector<Row>{{{0, 0}, 1}, {{-0.0, 1}, 1}, {{0, -1}, 4}, {{-1, 0}, 2}, {{-1, -1}, 3}, {{2, 3}, 1}}) {
+    for (const Row& r :
+         std::vector<Row>{{{0, 0}, 1}, {{-0.0, 1}, 1}, {{0, -1}, 4}, {{-1, 0}, 2}, {{-1, -1}, 3}, {{2, 3}, 1}}) {
         EXPECT_EQ(r.v.getQuadrant(), r.quadrant) << r.v.x << "," << r.v.y;
     }
 }
@@ -280,14 +281,10 @@ TEST(Vec2, OppositeQuadrantTable) {
         bool result;
     };
     const std::vector<Row> rows = {
-        {"x differ, y differ", {1, 1}, {-1, -1}, true},
-        {"x differ, y both zero", {1, 0}, {-1, 0}, true},
-        {"x both zero, y differ", {0, 2}, {0, -3}, true},
-        {"x differ, y equal non-zero", {1, 1}, {-1, 1}, false},
-        {"equal signs", {2, 3}, {1, 1}, false},
-        {"x equal non-zero, y differ", {1, 1}, {1, -1}, false},
-        {"two equal vectors", {-1, 2}, {-1, 2}, false},
-        {"two zero vectors", {0, 0}, {0, 0}, false},
+        {"x differ, y differ", {1, 1}, {-1, -1}, true},   {"x differ, y both zero", {1, 0}, {-1, 0}, true},
+        {"x both zero, y differ", {0, 2}, {0, -3}, true}, {"x differ, y equal non-zero", {1, 1}, {-1, 1}, false},
+        {"equal signs", {2, 3}, {1, 1}, false},           {"x equal non-zero, y differ", {1, 1}, {1, -1}, false},
+        {"two equal vectors", {-1, 2}, {-1, 2}, false},   {"two zero vectors", {0, 0}, {0, 0}, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

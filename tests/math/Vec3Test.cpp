@@ -24,7 +24,8 @@ TEST(Vec3, ConstructionAndAccess) {
         int index;
         Vec3 expected;
     };
-    for (const Row& r : std::vector<Row>{{0, {7, 0, 0}}, {1, {0, 7, 0}}, {2, {0, 0, 7}}, {5, {0, 0, 7}}, {-1, {0, 0, 7}}}) {
+    for (const Row& r :
+         std::vector<Row>{{0, {7, 0, 0}}, {1, {0, 7, 0}}, {2, {0, 0, 7}}, {5, {0, 0, 7}}, {-1, {0, 0, 7}}}) {
         Vec3 v;
         v.set(r.index, 7.0);
         EXPECT_EQ(v, r.expected) << r.index;
@@ -46,7 +47,8 @@ TEST(Vec3, LargestAbsComponent) {
         Vec3 v;
         int index;
     };
-    for (const Row& r : std::vector<Row>{{{1, -1, 1}, 2}, {{2, -2, 1}, 1}, {{0, 0, 0}, 2}, {{-3, 2, 1}, 0}, {{1, 3, -2}, 1}}) {
+    for (const Row& r :
+         std::vector<Row>{{{1, -1, 1}, 2}, {{2, -2, 1}, 1}, {{0, 0, 0}, 2}, {{-3, 2, 1}, 0}, {{1, 3, -2}, 1}}) {
         EXPECT_EQ(r.v.largestAbsComponent(), r.index) << r.v.x << "," << r.v.y << "," << r.v.z;
     }
 }

@@ -107,12 +107,12 @@ TEST(EGLPlatformTest, AnInjectedFailureMakesAnInvalidContextThatSaysWhy) {
     EXPECT_EQ(failed->error(), "refused for the test");
     EXPECT_TRUE(failed->binding().isNull());
     EXPECT_FALSE(failed->makeCurrentContext());
-    auto next = make(nullptr);  // only the next one fails
+    auto next = make(nullptr); // only the next one fails
     EXPECT_TRUE(next->isValid());
     // A share context that is invalid shares nothing but does not stop creation.
     auto orphan = make(failed.get());
     EXPECT_TRUE(orphan->isValid());
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

@@ -14,10 +14,10 @@ inline std::unique_ptr<HeadlessHost> LoadModule() { return std::make_unique<Head
 // The module set up as a host would before the first frame: parameters
 // registered, a small layer known.
 inline std::unique_ptr<HeadlessHost> SetUpModule(int width = 40, int height = 20) {
-  auto host = LoadModule();
-  host->setLayer(width, height);
-  EXPECT_EQ(host->paramsSetup(), PF_Err_NONE);
-  return host;
+    auto host = LoadModule();
+    host->setLayer(width, height);
+    EXPECT_EQ(host->paramsSetup(), PF_Err_NONE);
+    return host;
 }
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test

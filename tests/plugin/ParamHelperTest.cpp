@@ -110,7 +110,7 @@ TEST_F(ParamHelperTest, ReadsAtTheCommandsTime) {
     const int slider = add(PF_Param_FLOAT_SLIDER);
     host.setKeyframe(slider, 0.0, ParamValue::scalar(100));
     host.setKeyframe(slider, 1.0, ParamValue::scalar(300));
-    host.setTime(15, 1, 30);  // half a second
+    host.setTime(15, 1, 30); // half a second
     host.clearDirect();
     double value = 0;
     EXPECT_TRUE(ParamHelper::ReadFloat(in(), out(), slider, value));
@@ -146,7 +146,7 @@ TEST_F(ParamHelperTest, RefusedCheckoutLeavesTheOutputWithoutCheckin) {
     EXPECT_EQ(choice, 5);
     double fraction = 0.25;
     EXPECT_FALSE(ParamHelper::ReadPercent(in(), out(), popup, fraction));
-    EXPECT_EQ(fraction, 0.25);  // not divided either
+    EXPECT_EQ(fraction, 0.25); // not divided either
     EXPECT_EQ(host.direct().checkins, 0);
 }
 
@@ -168,7 +168,7 @@ TEST_F(ParamHelperTest, LayerWithoutPixelsGivesNoTexture) {
 
 TEST_F(ParamHelperTest, LayerBecomesATextureOfItsPixels) {
     ASSERT_TRUE(::Tavrolin::Fill::Test::makeTestContextCurrent());
-    host.setLayer(3, 2, 20);  // rows padded by 8 bytes
+    host.setLayer(3, 2, 20); // rows padded by 8 bytes
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             host.input().at(x, y) = PF_Pixel8{static_cast<A_u_char>(255 - x), static_cast<A_u_char>(10 * x + y),
@@ -197,5 +197,5 @@ TEST_F(ParamHelperTest, LayerBecomesATextureOfItsPixels) {
         }
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

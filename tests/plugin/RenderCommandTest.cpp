@@ -88,8 +88,8 @@ M::Fill linearBlueToYellowModel(int width) {
 void fillLayer(World& world) {
     for (int y = 0; y < world.height(); ++y)
         for (int x = 0; x < world.width(); ++x)
-            world.at(x, y) = PF_Pixel8{255, static_cast<A_u_char>(40 + x * 7 % 200), static_cast<A_u_char>(90 + y * 13 % 150),
-                                       static_cast<A_u_char>(x * y % 256)};
+            world.at(x, y) = PF_Pixel8{255, static_cast<A_u_char>(40 + x * 7 % 200),
+                                       static_cast<A_u_char>(90 + y * 13 % 150), static_cast<A_u_char>(x * y % 256)};
 }
 
 M::Argb8 argb(const PF_Pixel8& p) { return {p.alpha, p.red, p.green, p.blue}; }
@@ -105,8 +105,7 @@ void expectModel(HeadlessHost& host, const M::Fill& fill, int width = -1, int he
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             std::string why;
-            if (!M::matches(argb(out.at(x, y)), M::renderPixel(fill, argb(in.at(x, y)), x, y), 2, &why) &&
-                ++wrong <= 5)
+            if (!M::matches(argb(out.at(x, y)), M::renderPixel(fill, argb(in.at(x, y)), x, y), 2, &why) && ++wrong <= 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << ": " << why;
         }
 }
@@ -168,7 +167,7 @@ TEST(RenderCommand, FrameStepsInOrder) {
                               draws = positions("glDrawArrays"), deletes = positions("glDeleteTextures"),
                               reads = positions("glReadPixels");
     ASSERT_EQ(uploads.size(), 1u);
-    ASSERT_EQ(draws.size(), 2u);  // the fill, then the screen pass
+    ASSERT_EQ(draws.size(), 2u); // the fill, then the screen pass
     ASSERT_EQ(reads.size(), 1u);
     ASSERT_FALSE(clears.empty());
     EXPECT_LT(clears.front(), uploads[0]);
@@ -190,7 +189,7 @@ TEST(RenderCommand, OnePixelLayer) {
     host->input().at(0, 0) = PF_Pixel8{255, 10, 200, 30};
     host->setValue("Fill Type", ParamValue::scalar(1));
     host->setValue("Solid Color", ParamValue::color({128, 255, 0, 0}));
-    host->setValue("Blend Mode", ParamValue::scalar(2));  // Multiply
+    host->setValue("Blend Mode", ParamValue::scalar(2)); // Multiply
     ASSERT_EQ(host->render(), PF_Err_NONE);
     M::Fill fill;
     fill.type = M::kSolid;
@@ -317,7 +316,7 @@ TEST(RenderCommand, SecondHostThreadRendersInItsOwnContext) {
     auto host = renderHost(14, 7);
     fillLayer(host->input());
     linearBlueToYellow(*host, 14);
-    ASSERT_EQ(host->render(), PF_Err_NONE);  // this thread's context exists now
+    ASSERT_EQ(host->render(), PF_Err_NONE); // this thread's context exists now
 
     auto renderOnNewThread = [&](std::string& printed, PF_Err& result) {
         std::thread([&] {
@@ -352,7 +351,7 @@ TEST(RenderCommand, ASecondGlobalSetupKeepsTheDataContext) {
     auto host = renderHost(4, 4);
     TS::CaptureStdout out;
     EXPECT_EQ(host->globalSetup(), PF_Err_NONE);
-    EXPECT_EQ(out.text(), "");  // no new context, so no banner
+    EXPECT_EQ(out.text(), ""); // no new context, so no banner
     ASSERT_EQ(host->render(), PF_Err_NONE);
 }
 
@@ -531,5 +530,5 @@ TEST(RenderCommand, SetdownOnAnotherThreadThanSetup) {
     EXPECT_EQ(runChild("DISABLED_SetdownOnAnotherThreadChild", {}, text), 0) << text;
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

@@ -98,9 +98,9 @@ protected:
             for (int x = 0; x < kW; ++x) {
                 const M::Rgba8 g = got[y * kW + x];
                 const M::Rgba8 e = M::drawnPixel(fill, layerPixel(x, y), x, y);
-                const bool ok = std::abs(g.a - e.a) <= 2 &&
-                                (e.a == 0 || (std::abs(g.r - e.r) <= 2 && std::abs(g.g - e.g) <= 2 &&
-                                              std::abs(g.b - e.b) <= 2));
+                const bool ok =
+                    std::abs(g.a - e.a) <= 2 &&
+                    (e.a == 0 || (std::abs(g.r - e.r) <= 2 && std::abs(g.g - e.g) <= 2 && std::abs(g.b - e.b) <= 2));
                 if (!ok && ++wrong <= 5)
                     ADD_FAILURE() << "pixel " << x << "," << y << ": drawn " << int(g.r) << " " << int(g.g) << " "
                                   << int(g.b) << " " << int(g.a) << ", model " << int(e.r) << " " << int(e.g) << " "
@@ -172,7 +172,7 @@ TEST_F(FinalRenderGL, EveryFillAndBlendModeDrawsTheModel) {
             draw();
             expectTargetMatches(fill);
         }
-    EXPECT_EQ(out.text(), "");  // every program compiled and linked
+    EXPECT_EQ(out.text(), ""); // every program compiled and linked
 }
 
 TEST_F(FinalRenderGL, QuadAndProgramAreMadeOnce) {
@@ -191,7 +191,7 @@ TEST_F(FinalRenderGL, ProgramIsRebuiltOnFillOrBlendChangeOnly) {
     host.set("Fill Type", 2);
     TS::GLCallRecorder calls;
     draw();
-    host.setStop(1, {255, 9, 9, 9}, 50, 20);  // colours and stops: uniforms only
+    host.setStop(1, {255, 9, 9, 9}, 50, 20); // colours and stops: uniforms only
     host.set("Color Stop Amount", 4);
     host.setPoint("Gradient End", 3, 3);
     draw();
@@ -202,7 +202,7 @@ TEST_F(FinalRenderGL, ProgramIsRebuiltOnFillOrBlendChangeOnly) {
     EXPECT_EQ(calls.count("glDeleteProgram"), 1u);
     host.set("Fill Type", 4);
     draw();
-    host.set("Fill Type", 2);  // back again: generated and compiled again
+    host.set("Fill Type", 2); // back again: generated and compiled again
     draw();
     EXPECT_EQ(calls.count("glCreateProgram"), 4u);
 }
@@ -232,7 +232,7 @@ TEST_F(FinalRenderGL, SolidUploadsOneColour) {
     EXPECT_EQ(uniform("ucolors", 1, 4), (std::vector<float>{1.0f, 0.4f, 0.0f, 0.2f}));
     const std::vector<TS::GLCall> colours = calls.named("glUniform4fv");
     ASSERT_EQ(colours.size(), 1u);
-    EXPECT_EQ(colours[0].args.at(1), "1");  // one vec4
+    EXPECT_EQ(colours[0].args.at(1), "1"); // one vec4
     EXPECT_EQ(render->shader()->getUniformLocation("ucolorStops"), -1);
 }
 
@@ -245,7 +245,7 @@ TEST_F(FinalRenderGL, UndefinedPointsGetTheirDefinedColour) {
         EXPECT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b && got.a == want.a)
             << what << ": " << int(got.r) << " " << int(got.g) << " " << int(got.b) << " " << int(got.a);
     };
-    host.set("Blend Mode", 6);  // Replace: the fill colour itself over opaque pixels
+    host.set("Blend Mode", 6); // Replace: the fill colour itself over opaque pixels
 
     // The focal point at the centre of pixel (3, 4): t = 0 there.
     host.set("Fill Type", 3);
@@ -295,7 +295,7 @@ TEST_F(FinalRenderGL, EachContextGetsItsOwnVertexArray) {
     ASSERT_TRUE(other->isValid());
     ASSERT_TRUE(other->makeContextCurrent());
     unsigned int framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);  // frame buffers are not shared either
+    glGenFramebuffers(1, &framebuffer); // frame buffers are not shared either
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mTarget, 0);
     glViewport(0, 0, kW, kH);
@@ -320,5 +320,5 @@ TEST_F(FinalRenderGL, EachContextGetsItsOwnVertexArray) {
     bindTarget();
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

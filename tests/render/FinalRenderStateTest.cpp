@@ -65,8 +65,8 @@ TEST_F(FinalRenderState, SolidColorIsOneStopWithTheParametersOwnAlpha) {
 }
 
 TEST_F(FinalRenderState, StopsAreWalkedInAscendingPositionWithOpacityAsAlpha) {
-    set("Color Stop Amount", 2);  // three stops
-    setColor(1, {10, 255, 0, 0});  // the colour's own alpha is dropped
+    set("Color Stop Amount", 2); // three stops
+    setColor(1, {10, 255, 0, 0}); // the colour's own alpha is dropped
     setColor(2, {255, 0, 255, 0});
     setColor(3, {255, 0, 0, 255});
     set("Stop 1", 100);
@@ -96,7 +96,7 @@ TEST_F(FinalRenderState, EqualPositionsAreOneStopWithTheLaterGroup) {
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[1].first, 0.4f);
     EXPECT_EQ(s[1].second, Color(0, 0, 1, 0.6));
-    EXPECT_EQ(render.colors().size(), 2u);  // the vector holds no orphan
+    EXPECT_EQ(render.colors().size(), 2u); // the vector holds no orphan
 }
 
 TEST_F(FinalRenderState, FirstStopAmountReadsGroupsOneAndTwoOnly) {
@@ -205,7 +205,7 @@ TEST_F(FinalRenderState, SweepCenter) {
 
 TEST_F(FinalRenderState, ProgramIsDiscardedOnlyOnFillOrBlendChange) {
     prepare();
-    render.buildShader();  // no GL call: the program is built at first use
+    render.buildShader(); // no GL call: the program is built at first use
     const OpenglShader* first = render.shader();
     ASSERT_NE(first, nullptr);
     render.buildShader();
@@ -243,5 +243,5 @@ TEST(FinalRenderInsert, SamePositionOverwritesInPlace) {
     EXPECT_EQ(render.colors()[0], Color(0, 0, 1, 0.5));
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

@@ -28,4 +28,4 @@ public:
     }
 };
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test

@@ -59,43 +59,33 @@ TEST(FinalRenderText, VertexTextIsTheSameForEveryFill) {
 // The fill pieces, each from the line after `main`'s opening to the composite.
 const std::string kSolidFill = "vec4 color = ucolors[0];\n";
 const std::string kLinearFill =
-    std::string("vec2 pt = gl_FragCoord.xy;\n") +
-    "vec2 r = complexPoint - extent;\n" +
-    " " + kTabs + " float rl = length(r);\n" +
-    " " + kTabs + " float dist = dot(complexPoint - pt, r) / rl;\n" +
-    " " + kTabs + " vec4 color = ucolors[0]; \n" +
-    kTabs + " for (int i=1; i<numColors; ++i) {\n" +
+    std::string("vec2 pt = gl_FragCoord.xy;\n") + "vec2 r = complexPoint - extent;\n" + " " + kTabs +
+    " float rl = length(r);\n" + " " + kTabs + " float dist = dot(complexPoint - pt, r) / rl;\n" + " " + kTabs +
+    " vec4 color = ucolors[0]; \n" + kTabs + " for (int i=1; i<numColors; ++i) {\n" +
     // defined value: start and end in one point give the last colour
     kTabs + " color = mix(color, ucolors[i], smoothstep(ucolorStops[i-1], ucolorStops[i], " +
     "(rl > 0.0 ? dist/rl : 1.0)));}\n";
 const std::string kRadialFill =
-    std::string("vec2 pt = gl_FragCoord.xy;\n") +
-    "vec2 focal = extent;\n" +
-    " " + kTabs + " vec2 center = complexPoint;\n" +
-    " " + kTabs + " vec2 fd = focal - center;\n" +
-    " " + kTabs + " vec2 d = focal - pt;\n" +
-    " " + kTabs + " vec2 dn = normalize(vec2(-d.y, d.x));\n" +
-    " " + kTabs + " float center_to_line_dist = dot(fd, dn) / length(dn);\n" +
-    " " + kTabs + " float fd_on_proj_d_dist = dot(fd, d) / length(d);\n" +
+    std::string("vec2 pt = gl_FragCoord.xy;\n") + "vec2 focal = extent;\n" + " " + kTabs +
+    " vec2 center = complexPoint;\n" + " " + kTabs + " vec2 fd = focal - center;\n" + " " + kTabs +
+    " vec2 d = focal - pt;\n" + " " + kTabs + " vec2 dn = normalize(vec2(-d.y, d.x));\n" + " " + kTabs +
+    " float center_to_line_dist = dot(fd, dn) / length(dn);\n" + " " + kTabs +
+    " float fd_on_proj_d_dist = dot(fd, d) / length(d);\n" +
     // defined value: no square root of a negative number
     " " + kTabs + " float cut_line_length = sqrt(max(0.0, radius * radius - center_to_line_dist * " +
-    "center_to_line_dist)) + fd_on_proj_d_dist;\n" +
-    " " + kTabs + " vec4 color = ucolors[0];\n" +
-    " " + kTabs + " for (int i=1; i<numColors; ++i) {\n" +
+    "center_to_line_dist)) + fd_on_proj_d_dist;\n" + " " + kTabs + " vec4 color = ucolors[0];\n" + " " + kTabs +
+    " for (int i=1; i<numColors; ++i) {\n" +
     // defined value: t = 0 at the focal point, the last colour for radius 0
     kTabs + " color = mix(color, ucolors[i], smoothstep(ucolorStops[i-1], ucolorStops[i], " +
     "(radius > 0.0 ? (length(d) > 0.0 ? min(1.0, length(d)/cut_line_length ) : 0.0) : 1.0))); }\n";
 const std::string kSweepFill =
-    std::string("vec2 pt = gl_FragCoord.xy;\n") +
-    "vec2 sweep = (pt - complexPoint);\n" +
+    std::string("vec2 pt = gl_FragCoord.xy;\n") + "vec2 sweep = (pt - complexPoint);\n" +
     // defined value: t = 0 at the centre
-    " " + kTabs + "highp float index = (sweep.x == 0.0 && sweep.y == 0.0) ? 0.0 : " +
-    "atan(sweep.y, sweep.x) * 0.15915494309; \n" +
-    " " + kTabs + "vec4 color = ucolors[0];\n" +
-    " " + kTabs + "for (int i=1; i<numColors; ++i) {\n" +
-    kTabs + "color = mix(color, ucolors[i], smoothstep(ucolorStops[i-1], ucolorStops[i], " +
-    "clamp(index - floor(index), 0.0, 1.0)));\n" +
-    " }\n";
+    " " + kTabs +
+    "highp float index = (sweep.x == 0.0 && sweep.y == 0.0) ? 0.0 : " + "atan(sweep.y, sweep.x) * 0.15915494309; \n" +
+    " " + kTabs + "vec4 color = ucolors[0];\n" + " " + kTabs + "for (int i=1; i<numColors; ++i) {\n" + kTabs +
+    "color = mix(color, ucolors[i], smoothstep(ucolorStops[i-1], ucolorStops[i], " +
+    "clamp(index - floor(index), 0.0, 1.0)));\n" + " }\n";
 
 // The blend functions by mode; Replace has Normal's.
 const std::string kNormalBlend = "vec3 BlendFunc(vec3 base, vec3 blend) {return blend; }\n";
@@ -138,8 +128,8 @@ TEST(FinalRenderText, SweepOverlay) {
 // All 24 texts, each assembled here from the pieces above.
 TEST(FinalRenderText, EveryFillAndBlendMode) {
     const std::string fills[FinalRender::kFillTypeCount] = {kSolidFill, kLinearFill, kRadialFill, kSweepFill};
-    const std::string blends[FinalRender::kBlendModeCount] = {kNormalBlend,  kMultiplyBlend, kAddBlend,
-                                                              kScreenBlend,  kOverlayBlend,  kNormalBlend};
+    const std::string blends[FinalRender::kBlendModeCount] = {kNormalBlend, kMultiplyBlend, kAddBlend,
+                                                              kScreenBlend, kOverlayBlend,  kNormalBlend};
     for (int fill = 0; fill < FinalRender::kFillTypeCount; ++fill)
         for (int mode = 0; mode < FinalRender::kBlendModeCount; ++mode) {
             const std::string expected = kHeader + (fill == FinalRender::kSolidColor ? "" : kStops) + blends[mode] +
@@ -157,5 +147,5 @@ TEST(FinalRenderText, ValuesOutsideTheTablesAreTheFirstEntry) {
     EXPECT_EQ(FinalRender::fragmentSource(0, 99), first);
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

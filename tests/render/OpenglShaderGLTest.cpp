@@ -57,7 +57,7 @@ const std::string kFragment =
 const std::string kBrokenFragment =
     "#version 330\n"
     "out vec4 colourOut;\n"
-    "void main() { colourOut = vec4(1.0) }";  // the missing ';'
+    "void main() { colourOut = vec4(1.0) }"; // the missing ';'
 
 const std::string kGeometry =
     "#version 330\n"
@@ -97,8 +97,7 @@ std::string driverLog(const std::string& fragment) {
 
 std::vector<std::string> argsOf(const GLCallRecorder& recorder, const std::string& name, size_t index) {
     std::vector<std::string> result;
-    for (const auto& call : recorder.named(name))
-        result.push_back(index < call.args.size() ? call.args[index] : "");
+    for (const auto& call : recorder.named(name)) result.push_back(index < call.args.size() ? call.args[index] : "");
     return result;
 }
 
@@ -168,8 +167,7 @@ TEST_F(OpenglShaderTest, AVertexErrorStopsBeforeTheFragmentStage) {
 
 TEST_F(OpenglShaderTest, ALongLogIsCutAt511Characters) {
     std::string body;
-    for (int k = 0; k < 60; ++k)
-        body += "  colourOut += vec4(undeclaredNumber" + std::to_string(k) + ");\n";
+    for (int k = 0; k < 60; ++k) body += "  colourOut += vec4(undeclaredNumber" + std::to_string(k) + ");\n";
     OpenglShader shader(kVertex, "#version 330\nout vec4 colourOut;\nvoid main() {\n" + body + "}");
     CaptureStdout capture;
     shader.useProgram();
@@ -330,7 +328,7 @@ TEST_F(OpenglShaderTest, ANameWithoutAnActiveUniformMakesOnlyTheLookup) {
     OpenglShader shader(kVertex, kFragment);
     shader.useProgram();
     GLCallRecorder recorder;
-    shader.setUniform1f("unusedButDeclared", 1.0f);  // dropped by the compiler
+    shader.setUniform1f("unusedButDeclared", 1.0f); // dropped by the compiler
     shader.setUniform4f("noSuchUniform", 1, 2, 3, 4);
     EXPECT_EQ(recorder.names(), (std::vector<std::string>{"glGetUniformLocation", "glGetUniformLocation"}));
 }
@@ -371,9 +369,9 @@ TEST_F(OpenglShaderTest, AttributeSettersEnableTheArrayAndSetItsPointer) {
     GLCallRecorder recorder;
     shader.setAttribute3fv(0, nullptr, 20);
     shader.setAttribute2fv("auv", reinterpret_cast<const float*>(12), 20);
-    EXPECT_EQ(recorder.names(), (std::vector<std::string>{"glEnableVertexAttribArray", "glVertexAttribPointer",
-                                                           "glGetAttribLocation", "glEnableVertexAttribArray",
-                                                           "glVertexAttribPointer"}));
+    EXPECT_EQ(recorder.names(),
+              (std::vector<std::string>{"glEnableVertexAttribArray", "glVertexAttribPointer", "glGetAttribLocation",
+                                        "glEnableVertexAttribArray", "glVertexAttribPointer"}));
     const auto pointers = recorder.named("glVertexAttribPointer");
     ASSERT_EQ(pointers.size(), 2u);
     EXPECT_EQ(pointers[1].args[0], "1");
@@ -408,7 +406,7 @@ TEST_F(OpenglShaderTest, MatrixSettersUploadTheColumnMajorLayouts) {
     shader.setUniformMatrix3f("m3", transforms, 2);
     EXPECT_EQ(floats("m3[0]", 9), (std::vector<GLfloat>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
     EXPECT_EQ(floats("m3[1]", 9), (std::vector<GLfloat>{1, 0, 0, 0, 1, 0, 5, 7, 1}));
-    Affine general(2, 3, 4, 5, 6, 7);  // a b c d e f
+    Affine general(2, 3, 4, 5, 6, 7); // a b c d e f
     shader.setUniformMatrix3f("m3", &general, 1);
     EXPECT_EQ(floats("m3[0]", 9), (std::vector<GLfloat>{2, 3, 0, 4, 5, 0, 6, 7, 1}));
 
@@ -422,5 +420,5 @@ TEST_F(OpenglShaderTest, MatrixSettersUploadTheColumnMajorLayouts) {
     EXPECT_EQ(std::vector<GLfloat>(m.begin() + 12, m.end()), (std::vector<GLfloat>{1, 2, 3, 1}));
 }
 
-}  // namespace
-}  // namespace Tavrolin::Fill
+} // namespace
+} // namespace Tavrolin::Fill

@@ -30,8 +30,7 @@ CaptureStdout::CaptureStdout() {
 CaptureStdout::~CaptureStdout() { finish(); }
 
 void CaptureStdout::finish() {
-    if (mDone)
-        return;
+    if (mDone) return;
     mDone = true;
     std::cout.flush();
     std::fflush(stdout);
@@ -41,8 +40,7 @@ void CaptureStdout::finish() {
     lseek(mFile, 0, SEEK_SET);
     char buffer[4096];
     ssize_t got = 0;
-    while ((got = read(mFile, buffer, sizeof buffer)) > 0)
-        mText.append(buffer, static_cast<size_t>(got));
+    while ((got = read(mFile, buffer, sizeof buffer)) > 0) mText.append(buffer, static_cast<size_t>(got));
     close(mFile);
     mFile = -1;
 }
@@ -52,4 +50,4 @@ const std::string& CaptureStdout::text() {
     return mText;
 }
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test

@@ -28,4 +28,4 @@ private:
     std::string mText;
 };
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test

@@ -30,7 +30,7 @@ std::string scratchFile() {
     return name;
 }
 
-}  // namespace
+} // namespace
 
 std::string slurp(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -107,4 +107,4 @@ std::string PseudoTerminal::readAll() {
     return shown;
 }
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test

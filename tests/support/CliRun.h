@@ -9,7 +9,7 @@
 namespace Tavrolin::Fill::Test {
 
 struct CliRun {
-    int status = -1;  // the exit status, 128 + the signal that ended it, -1 when it did not start
+    int status = -1; // the exit status, 128 + the signal that ended it, -1 when it did not start
     std::string out, err;
 };
 
@@ -57,4 +57,4 @@ inline CliRun RunTqfill(const char* command, std::vector<std::string> args, int 
 }
 #endif
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test

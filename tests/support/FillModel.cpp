@@ -1,4 +1,4 @@
-#include "FillModel.h"  // this folder; tests include it as "support/FillModel.h"
+#include "FillModel.h" // this folder; tests include it as "support/FillModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,11 +29,11 @@ double blendChannel(double base, double blend, int mode) {
     case kAdd: return std::min(base + blend, 1.0);
     case kScreen: return 1.0 - (1.0 - base) * (1.0 - blend);
     case kOverlay: return base < 0.5 ? 2.0 * base * blend : 1.0 - 2.0 * (1.0 - base) * (1.0 - blend);
-    default: return blend;  // Normal, Replace
+    default: return blend; // Normal, Replace
     }
 }
 
-}  // namespace
+} // namespace
 
 Point focalPoint(Point center, double radius, double degrees, double fraction) {
     double dist = fraction * radius;
@@ -63,11 +63,11 @@ double gradientT(const Fill& fill, double px, double py) {
     case kLinear: {
         const double rx = fill.start.x - fill.end.x, ry = fill.start.y - fill.end.y;
         const double len2 = rx * rx + ry * ry;
-        if (len2 == 0.0) return 1.0;  // no direction: the last colour everywhere
+        if (len2 == 0.0) return 1.0; // no direction: the last colour everywhere
         return ((fill.start.x - px) * rx + (fill.start.y - py) * ry) / len2;
     }
     case kRadial: {
-        if (fill.radius <= 0.0) return 1.0;  // no circle: the last colour everywhere
+        if (fill.radius <= 0.0) return 1.0; // no circle: the last colour everywhere
         // Distance from the focus to pt over the distance from the focus to
         // the circle along the same ray: solve |focal + s*u - center| = R.
         const double dx = px - fill.focal.x, dy = py - fill.focal.y;
@@ -160,4 +160,4 @@ std::string toString(Argb8 p) {
     return text;
 }
 
-}  // namespace Tavrolin::Fill::Model
+} // namespace Tavrolin::Fill::Model

@@ -42,12 +42,12 @@ struct Fill {
     int type = kSolid;
     int blend = kNormal;
     Argb8 solid{255, 255, 0, 0};
-    Point start, end;            // linear
-    Point center;                // radial circle centre
-    double radius = 0.0;         // radial, already divided by the downsample factor
-    Point focal;                 // radial focal point
-    Point sweepCenter;           // sweep
-    std::vector<StopGroup> groups;  // the groups in use, in group order
+    Point start, end; // linear
+    Point center; // radial circle centre
+    double radius = 0.0; // radial, already divided by the downsample factor
+    Point focal; // radial focal point
+    Point sweepCenter; // sweep
+    std::vector<StopGroup> groups; // the groups in use, in group order
 };
 
 struct Stop {
@@ -95,4 +95,4 @@ bool matches(Argb8 rendered, Argb8 expected, int tolerance, std::string* why = n
 
 std::string toString(Argb8 pixel);
 
-}  // namespace Tavrolin::Fill::Model
+} // namespace Tavrolin::Fill::Model

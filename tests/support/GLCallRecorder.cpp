@@ -24,14 +24,13 @@ std::atomic<bool> gRecording{false};
 glbinding::CallbackMask wantedMask() {
     using glbinding::CallbackMask;
     CallbackMask mask = CallbackMask::Unresolved;
-    if (gRecording.load())
-        mask = mask | CallbackMask::After | CallbackMask::ParametersAndReturnValue;
+    if (gRecording.load()) mask = mask | CallbackMask::After | CallbackMask::ParametersAndReturnValue;
     return mask;
 }
 
 void applyMask() { glbinding::setCallbackMask(wantedMask()); }
 
-}  // namespace
+} // namespace
 
 struct GLCallRecorderHooks {
     static void installOnce() {
@@ -42,14 +41,12 @@ struct GLCallRecorderHooks {
             });
             glbinding::setAfterCallback([](const glbinding::FunctionCall& call) {
                 std::lock_guard<std::mutex> lock(gActiveMutex);
-                if (gActive == nullptr)
-                    return;
+                if (gActive == nullptr) return;
                 GLCall made;
                 made.name = call.function->name();
                 for (const glbinding::AbstractValue* value : call.parameters)
                     made.args.push_back(value != nullptr ? value->asString() : std::string());
-                if (call.returnValue != nullptr)
-                    made.result = call.returnValue->asString();
+                if (call.returnValue != nullptr) made.result = call.returnValue->asString();
                 made.context = currentContextBinding().context;
                 made.thread = std::this_thread::get_id();
                 gActive->add(std::move(made));
@@ -70,8 +67,7 @@ GLCallRecorder::GLCallRecorder() {
     GLCallRecorderHooks::installOnce();
     {
         std::lock_guard<std::mutex> lock(gActiveMutex);
-        if (gActive != nullptr)
-            ADD_FAILURE() << "two GLCallRecorders at once";
+        if (gActive != nullptr) ADD_FAILURE() << "two GLCallRecorders at once";
         gActive = this;
     }
     gRecording = true;
@@ -81,8 +77,7 @@ GLCallRecorder::GLCallRecorder() {
 GLCallRecorder::~GLCallRecorder() {
     {
         std::lock_guard<std::mutex> lock(gActiveMutex);
-        if (gActive == this)
-            gActive = nullptr;
+        if (gActive == this) gActive = nullptr;
     }
     gRecording = false;
     useCurrentContextInBinding();
@@ -100,16 +95,14 @@ std::vector<GLCall> GLCallRecorder::calls() const {
 
 std::vector<std::string> GLCallRecorder::names() const {
     std::vector<std::string> result;
-    for (const GLCall& call : calls())
-        result.push_back(call.name);
+    for (const GLCall& call : calls()) result.push_back(call.name);
     return result;
 }
 
 std::vector<GLCall> GLCallRecorder::named(const std::string& name) const {
     std::vector<GLCall> result;
     for (const GLCall& call : calls())
-        if (call.name == name)
-            result.push_back(call);
+        if (call.name == name) result.push_back(call);
     return result;
 }
 
@@ -120,4 +113,4 @@ void GLCallRecorder::clear() {
     mCalls.clear();
 }
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test

@@ -10,10 +10,10 @@ namespace Tavrolin::Fill::Test {
 
 // One OpenGL call as glbinding saw it after it returned.
 struct GLCall {
-    std::string name;               // "glGenFramebuffers"
-    std::vector<std::string> args;  // parameters as glbinding prints them
-    std::string result;             // return value, empty for void
-    void* context = nullptr;        // EGL context current when it was made
+    std::string name; // "glGenFramebuffers"
+    std::vector<std::string> args; // parameters as glbinding prints them
+    std::string result; // return value, empty for void
+    void* context = nullptr; // EGL context current when it was made
     std::thread::id thread;
 };
 
@@ -47,4 +47,4 @@ private:
 // switched to afterwards) without recording. Safe to call repeatedly.
 void installUnresolvedGuard();
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test

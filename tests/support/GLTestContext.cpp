@@ -18,20 +18,17 @@ AEOpenGLContext& sharedTestContext() {
 bool makeTestContextCurrent() {
     AEOpenGLContext& context = sharedTestContext();
     EXPECT_TRUE(context.isValid()) << "no OpenGL context: " << context.failureReason();
-    if (!context.isValid())
-        return false;
+    if (!context.isValid()) return false;
     const bool current = context.makeContextCurrent();
     EXPECT_TRUE(current) << "the test context could not be made current";
-    if (current)
-        installUnresolvedGuard();
+    if (current) installUnresolvedGuard();
     return current;
 }
 
 void GLTest::SetUp() { ASSERT_TRUE(makeTestContextCurrent()); }
 
 void GLTest::TearDown() {
-    if (sharedTestContext().isValid() && sharedTestContext().makeContextCurrent())
-        resetGLBindings();
+    if (sharedTestContext().isValid() && sharedTestContext().makeContextCurrent()) resetGLBindings();
 }
 
 void resetGLBindings() {
@@ -47,4 +44,4 @@ void resetGLBindings() {
     glDisable(GL_BLEND);
 }
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test

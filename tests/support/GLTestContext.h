@@ -28,4 +28,4 @@ protected:
 // textures on unit 0, program, vertex array and array buffer, unpack rows.
 void resetGLBindings();
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test

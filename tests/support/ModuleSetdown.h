@@ -27,4 +27,4 @@ public:
     }
 };
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test

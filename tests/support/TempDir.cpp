@@ -28,7 +28,7 @@ void removeAll(const std::string& folder) {
     rmdir(folder.c_str());
 }
 
-}  // namespace
+} // namespace
 
 void TempDirTest::SetUp() {
     std::string pattern = "/tmp/" + mPrefix + "-XXXXXX";
@@ -52,4 +52,4 @@ std::set<std::string> TempDirTest::files() const {
     return names;
 }
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test

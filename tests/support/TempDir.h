@@ -28,4 +28,4 @@ private:
     std::string mPrefix;
 };
 
-}  // namespace Tavrolin::Fill::Test
+} // namespace Tavrolin::Fill::Test
