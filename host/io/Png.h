@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "host/io/MemoryBudget.h"
+#include "host/io/OutputFile.h"
+
 namespace Tavrolin::Fill {
 
 struct ArgbImage {
@@ -24,14 +27,25 @@ struct ArgbImage {
 };
 
 // Reads any PNG (palette, grey, 16-bit and interlaced ones included, turned
-// into 8-bit RGBA). False with a one-line reason in `error` when the file is
-// missing or not a readable PNG, or its size is beyond kMaxPngSide.
+// into 8-bit RGBA) from a file, "-" (standard input), a pipe or a FIFO; the
+// file is read once, front to back. False with a one-line reason in `error`
+// when the file is missing, a folder or not a readable PNG, its size is
+// beyond kMaxPngSide, or a frame of its size does not fit in `budget`
+// (MemoryBudget::current() when none is given): both are seen in its header,
+// before the picture is allocated.
 bool ReadPng(const std::string& path, ArgbImage& image, std::string& error);
+bool ReadPng(const std::string& path, ArgbImage& image, std::string& error, const MemoryBudget& budget);
 
-// Writes rows of alpha-first pixels, `rowBytes` apart, as an 8-bit RGBA PNG.
-// The file appears complete or not at all: it is written beside `path` under
-// a temporary name and renamed over it, so a failure never clobbers an
-// existing file. False with a one-line reason in `error`.
+// Writes rows of alpha-first pixels, `rowBytes` apart, as an 8-bit RGBA PNG
+// to a checked output (see OutputTarget): a file appears complete or not at
+// all, keeping the mode of the one it replaces; a device, FIFO or socket is
+// written in place. False with a one-line reason in `error`.
+bool WritePng(const OutputTarget& target, int width, int height, const std::uint8_t* argb, std::size_t rowBytes,
+              std::string& error);
+bool WritePng(const OutputTarget& target, const ArgbImage& image, std::string& error);
+
+// The same to a path checked now with OutputTarget::checkPlace: its
+// extension is not looked at.
 bool WritePng(const std::string& path, int width, int height, const std::uint8_t* argb, std::size_t rowBytes,
               std::string& error);
 bool WritePng(const std::string& path, const ArgbImage& image, std::string& error);
