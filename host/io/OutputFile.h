@@ -24,26 +24,28 @@ namespace Tavrolin::Fill {
 
 // What an output path names.
 enum class OutputKind {
-    StandardOutput, // "-"
+    // "-", or a path that names a descriptor of this process (/dev/stdout,
+    // /dev/fd/N, /proc/self/fd/N): the descriptor, duplicated when checked,
+    // is written in place
+    Descriptor,
     NewFile, // nothing there yet (the missing target of a symlink included)
     ReplacedFile, // a regular file, replaced whole
     Stream, // a character device, FIFO or socket, written in place
 };
 
 // An output path checked before anything is rendered: its format, what sits
-// there and its folder. Copies share the duplicate of standard output taken
-// for "-".
+// there and its folder. Copies share a duplicated descriptor.
 class OutputTarget {
 public:
     // Checks a path a user gave: "-", or a name ending in ".png" (any case)
-    // unless a device, FIFO or socket sits there; the folder must exist and
-    // take a new file; a folder, a block device or a read-only file at the
-    // path is refused, and so is "-" when standard output is a terminal.
+    // unless a device, FIFO, socket or descriptor sits there; the folder must
+    // exist and take a new file; a folder, a block device or a read-only file
+    // at the path is refused, and so is a descriptor that is a terminal.
     // False with a one-line reason in `error`.
     //
-    // For "-", standard output is duplicated now, so a later redirection of
-    // descriptor 1 (the module's banner) does not reach the picture: check
-    // before any such redirection.
+    // A descriptor ("-", /dev/stdout) is duplicated now, so that a later
+    // redirection of descriptor 1 (the module's banner) does not reach the
+    // picture: check before any such redirection.
     static bool check(const std::string& path, OutputTarget& target, std::string& error);
 
     // The same without the format's check, for names the program makes
@@ -59,13 +61,14 @@ public:
 
 private:
     friend class OutputFile;
+    static bool checkWith(const std::string& path, OutputTarget& target, bool checkFormat, std::string& error);
     std::string mPath, mFile;
     OutputKind mKind = OutputKind::NewFile;
     mode_t mMode = 0; // permission bits a replaced file keeps
     uid_t mOwner = 0; // ... and its owner and group, where this process may give them
     gid_t mGroup = 0;
     bool mHasOwner = false;
-    std::shared_ptr<int> mStdout; // the duplicate of standard output
+    std::shared_ptr<int> mDescriptor; // the duplicate, for OutputKind::Descriptor
 };
 
 // Is `path` a name tqfill writes: "-" or "*.png" in any case? False with a

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "host/io/InputFile.h"
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -16,19 +18,32 @@ namespace {
 // libpng reports errors by longjmp; the message is kept here first.
 struct PngErrorState {
     char message[256] = {};
+    int savedErrno = 0; // errno when libpng gave up: why a write failed
 };
 
 void onPngError(png_structp png, png_const_charp message) {
     auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+    if (state) state->savedErrno = errno;
     if (state) std::snprintf(state->message, sizeof state->message, "%s", message);
     png_longjmp(png, 1);
 }
 
 void onPngWarning(png_structp, png_const_charp) {}
 
+// Whether a frame of the picture's size fits the budget; the reason in
+// `state` when not. Apart, so that no string lives in decode's frame.
+bool fitsBudget(const MemoryBudget& budget, png_uint_32 width, png_uint_32 height, PngErrorState& state) {
+    std::string error;
+    if (budget.allowsFrame(static_cast<long>(width), static_cast<long>(height), error)) return true;
+    std::snprintf(state.message, sizeof state.message, "%s", error.c_str());
+    return false;
+}
+
 // The parts of reading that may longjmp; no object with a destructor lives
-// in this frame. `rows` is filled once the size is known.
-bool decode(std::FILE* file, PngErrorState& state, ArgbImage& image, std::vector<png_bytep>& rows, const char*& why) {
+// in this frame. The file's first 8 bytes, its signature, are read already.
+// `rows` is filled once the size is known.
+bool decode(std::FILE* file, const MemoryBudget& budget, PngErrorState& state, ArgbImage& image,
+            std::vector<png_bytep>& rows, const char*& why) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
     if (!png) {
         why = "out of memory";
@@ -46,6 +61,7 @@ bool decode(std::FILE* file, PngErrorState& state, ArgbImage& image, std::vector
         return false;
     }
     png_init_io(png, file);
+    png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -56,6 +72,11 @@ bool decode(std::FILE* file, PngErrorState& state, ArgbImage& image, std::vector
         png_destroy_read_struct(&png, &info, nullptr);
         std::snprintf(state.message, sizeof state.message, "a picture of %u x %u pixels (at most %d on a side)",
                       static_cast<unsigned>(width), static_cast<unsigned>(height), kMaxPngSide);
+        why = state.message;
+        return false;
+    }
+    if (!fitsBudget(budget, width, height, state)) {
+        png_destroy_read_struct(&png, &info, nullptr);
         why = state.message;
         return false;
     }
@@ -108,27 +129,34 @@ bool encode(std::FILE* file, PngErrorState& state, int width, int height, std::v
 } // namespace
 
 bool ReadPng(const std::string& path, ArgbImage& image, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    return ReadPng(path, image, error, MemoryBudget::current());
+}
+
+bool ReadPng(const std::string& path, ArgbImage& image, std::string& error, const MemoryBudget& budget) {
+    InputFile input;
+    if (!input.open(path, error)) return false;
+    // The signature is handed on to libpng, not read again: a pipe cannot
+    // be rewound.
     unsigned char signature[8] = {};
-    const bool isPng = std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0;
-    if (!isPng) {
-        std::fclose(file);
-        error = path + " is not a PNG file";
+    const size_t got = std::fread(signature, 1, 8, input.stream());
+    if (got == 0 && std::ferror(input.stream())) {
+        error = "cannot read " + input.name() + ": " + std::strerror(errno);
         return false;
     }
-    std::rewind(file);
+    if (got == 0) {
+        error = input.name() + " is empty, not a PNG file";
+        return false;
+    }
+    if (got < 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        error = input.name() + " is not a PNG file";
+        return false;
+    }
     PngErrorState state;
     ArgbImage decoded;
     std::vector<png_bytep> rows;
     const char* why = nullptr;
-    const bool ok = decode(file, state, decoded, rows, why);
-    std::fclose(file);
-    if (!ok) {
-        error = "cannot read " + path + ": " + why;
+    if (!decode(input.stream(), budget, state, decoded, rows, why)) {
+        error = "cannot read " + input.name() + ": " + why;
         return false;
     }
     // RGBA in the file, alpha first in memory.
@@ -144,10 +172,10 @@ bool ReadPng(const std::string& path, ArgbImage& image, std::string& error) {
     return true;
 }
 
-bool WritePng(const std::string& path, int width, int height, const std::uint8_t* argb, std::size_t rowBytes,
+bool WritePng(const OutputTarget& target, int width, int height, const std::uint8_t* argb, std::size_t rowBytes,
               std::string& error) {
     if (width <= 0 || height <= 0 || !argb || rowBytes < static_cast<std::size_t>(width) * 4) {
-        error = "cannot write " + path + ": no picture to write";
+        error = "cannot write " + target.name() + ": no picture to write";
         return false;
     }
     ArgbImage rgba(width, height);
@@ -164,51 +192,28 @@ bool WritePng(const std::string& path, int width, int height, const std::uint8_t
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = rgba.pixel(0, y);
 
-    // A temporary file in the same folder, so that the rename stays on one file system.
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    temp = name.data();
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        close(fd);
-        unlink(temp.c_str());
-        return false;
-    }
+    OutputFile out;
+    if (!out.open(target, error)) return false;
     PngErrorState state;
     const char* why = nullptr;
-    bool ok = encode(file, state, width, height, rows, why);
-    if (std::fflush(file) != 0 && ok) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    // mkstemp makes the file private; a picture is an ordinary file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (ok && chmod(temp.c_str(), 0666 & ~mask) != 0) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        error = std::string("cannot write ") + path + ": " + (why ? why : "unknown error");
+    if (!encode(out.stream(), state, width, height, rows, why)) {
+        // A short write shows as libpng's own "Write Error"; errno says why.
+        if (std::ferror(out.stream()) && state.savedErrno) why = std::strerror(state.savedErrno);
+        error = "cannot write " + target.name() + ": " + (why ? why : "unknown error");
         return false;
     }
-    return true;
+    return out.commit(error);
+}
+
+bool WritePng(const OutputTarget& target, const ArgbImage& image, std::string& error) {
+    return WritePng(target, image.width, image.height, image.pixels.data(), static_cast<std::size_t>(image.width) * 4,
+                    error);
+}
+
+bool WritePng(const std::string& path, int width, int height, const std::uint8_t* argb, std::size_t rowBytes,
+              std::string& error) {
+    OutputTarget target;
+    return OutputTarget::checkPlace(path, target, error) && WritePng(target, width, height, argb, rowBytes, error);
 }
 
 bool WritePng(const std::string& path, const ArgbImage& image, std::string& error) {
