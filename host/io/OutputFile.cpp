@@ -459,6 +459,16 @@ bool OutputFile::commit(std::string& error) {
     return true;
 }
 
+bool WriteOutput(const OutputTarget& target, const void* data, std::size_t size, std::string& error) {
+    OutputFile out;
+    if (!out.open(target, error)) return false;
+    if (size > 0 && std::fwrite(data, 1, size, out.stream()) != size) {
+        error = "cannot write " + target.name() + ": " + reason(errno);
+        return false;
+    }
+    return out.commit(error);
+}
+
 void OutputFile::abandon() {
     if (mStream) std::fclose(mStream);
     mStream = nullptr;

@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -101,6 +102,10 @@ private:
     std::string mTemporary;
     int mSlot = -1;
 };
+
+// Writes `size` bytes as the whole of one output, as an OutputFile opened,
+// written and committed. False with a one-line reason in `error`.
+bool WriteOutput(const OutputTarget& target, const void* data, std::size_t size, std::string& error);
 
 // Removes every live temporary file now. Async-signal-safe: for a signal
 // handler of the program's own that ends the process.
