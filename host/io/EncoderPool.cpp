@@ -1,0 +1,120 @@
+#include "host/io/EncoderPool.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace Tavrolin::Fill {
+
+namespace {
+
+std::size_t bytesOf(const EncoderPool::Frame& frame) { return frame.pixels.size(); }
+
+} // namespace
+
+int EncoderPool::DefaultThreads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
+std::size_t EncoderPool::DefaultBound(int threads, std::size_t frameBytes) {
+    constexpr std::size_t kMaxBound = std::size_t(1) << 30;
+    const std::size_t wanted = frameBytes * 2 * static_cast<std::size_t>(std::max(1, threads));
+    return std::max(frameBytes, std::min(wanted, kMaxBound));
+}
+
+EncoderPool::EncoderPool(int threads, std::size_t maxHeldBytes, Writer writer)
+    : mWriter(std::move(writer)), mMaxHeld(maxHeldBytes) {
+    const int count = std::max(1, threads);
+    mThreads.reserve(static_cast<std::size_t>(count));
+    try {
+        for (int i = 0; i < count; ++i) mThreads.emplace_back([this] { work(); });
+    } catch (...) {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mStopping = true;
+        }
+        mWorkReady.notify_all();
+        for (std::thread& t : mThreads) t.join();
+        throw;
+    }
+}
+
+EncoderPool::~EncoderPool() {
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mStopping = true;
+        for (const Frame& frame : mQueue) mHeld -= bytesOf(frame);
+        mQueue.clear();
+    }
+    mWorkReady.notify_all();
+    mRoomOrIdle.notify_all();
+    for (std::thread& t : mThreads) t.join();
+}
+
+bool EncoderPool::submit(Frame frame) {
+    const std::size_t bytes = bytesOf(frame);
+    std::unique_lock<std::mutex> lock(mMutex);
+    mRoomOrIdle.wait(lock, [&] { return mFailed || mHeld == 0 || mHeld + bytes <= mMaxHeld; });
+    if (mFailed) return false;
+    mHeld += bytes;
+    mPeakHeld = std::max(mPeakHeld, mHeld);
+    mQueue.push_back(std::move(frame));
+    lock.unlock();
+    mWorkReady.notify_one();
+    return true;
+}
+
+bool EncoderPool::finish(std::string& error) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mRoomOrIdle.wait(lock, [&] { return mQueue.empty() && mBusy == 0; });
+    if (!mFailed) return true;
+    error = mFailure;
+    return false;
+}
+
+long EncoderPool::written() const {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    return mWritten;
+}
+
+std::size_t EncoderPool::peakHeldBytes() const {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    return mPeakHeld;
+}
+
+void EncoderPool::work() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+        mWorkReady.wait(lock, [&] { return mStopping || !mQueue.empty(); });
+        if (mQueue.empty()) return; // stopping with nothing left
+        Frame frame = std::move(mQueue.front());
+        mQueue.pop_front();
+        const std::size_t bytes = bytesOf(frame);
+        // After a failure only the frames before the failed one are still wanted.
+        const bool wanted = !mFailed || frame.number < mFailedNumber;
+        bool ok = true;
+        std::string error;
+        if (wanted) {
+            ++mBusy;
+            lock.unlock();
+            try {
+                ok = mWriter(frame, error);
+            } catch (const std::exception& e) {
+                ok = false;
+                error = e.what();
+            }
+            frame.pixels = {};
+            lock.lock();
+            --mBusy;
+            if (ok) {
+                ++mWritten;
+            } else if (!mFailed || frame.number < mFailedNumber) {
+                mFailed = true;
+                mFailedNumber = frame.number;
+                mFailure = error;
+            }
+        }
+        mHeld -= bytes;
+        mRoomOrIdle.notify_all();
+    }
+}
+
+} // namespace Tavrolin::Fill
