@@ -161,17 +161,17 @@ bool endsWithPng(const std::string& path) {
 }
 
 mode_t processUmask() {
-    static const mode_t mask = [] {
-        // Read rather than set, as setting it would race with other threads.
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.compare(0, 6, "Umask:") == 0)
-                return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    // Read rather than set and set back, which would race with other threads
+    // making files.
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    static const mode_t once = [] {
         const mode_t m = umask(022);
         umask(m);
         return m;
     }();
-    return mask;
+    return once;
 }
 
 std::string reason(int error) { return std::strerror(error); }
@@ -228,6 +228,7 @@ std::string temporaryName(const std::string& file) {
 } // namespace
 
 bool OutputTarget::checkWith(const std::string& path, OutputTarget& target, bool checkFormat, std::string& error) {
+    target.mPath = path;
     std::string& file = target.mFile;
     OutputKind& kind = target.mKind;
     if (path.empty()) {
@@ -325,7 +326,6 @@ bool OutputTarget::checkWith(const std::string& path, OutputTarget& target, bool
         error = "cannot write " + path + ": the folder " + folder + ": " + reason(errno);
         return false;
     }
-    target.mPath = path;
     return true;
 }
 
