@@ -2,7 +2,8 @@
 # Installs what the build and the tests need on Debian 12 (run as root).
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config libglbinding-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-      libgl-dev libopengl-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev binutils)
+      libgl-dev libopengl-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev binutils
+      slurm-wlm munge)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
