@@ -4,10 +4,18 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/io/BuiltInPicture.h"
@@ -126,6 +134,80 @@ TEST_F(PngTest, RoundTripKeepsEveryByte) {
     EXPECT_EQ(back.pixels, image.pixels);
 }
 
+// Writes `bytes` into `fd` after `delay`, then closes it, on a thread of its own.
+std::thread writeLater(int fd, std::string bytes, std::chrono::milliseconds delay = {}) {
+    return std::thread([fd, bytes = std::move(bytes), delay] {
+        std::this_thread::sleep_for(delay);
+        for (size_t at = 0; at < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+            if (n <= 0) break;
+            at += static_cast<size_t>(n);
+        }
+        close(fd);
+    });
+}
+
+// A picture bigger than a pipe holds, so that reading it needs the writer.
+ArgbImage noise() {
+    ArgbImage image(150, 120);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : image.pixels) {
+        state = state * 1664525u + 1013904223u; // a linear congruential sequence: incompressible enough
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return image;
+}
+
+TEST_F(PngTest, ReadsStandardInputAndPipesFrontToBack) {
+    std::string error;
+    ASSERT_TRUE(WritePng(path("in.png"), noise(), error)) << error;
+    const std::string bytes = slurp(path("in.png"));
+    ASSERT_GT(bytes.size(), 65536u);
+    for (const bool viaStandardInput : {true, false}) {
+        SCOPED_TRACE(viaStandardInput ? "-" : "/dev/fd/N");
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::thread writer = writeLater(ends[1], bytes);
+        ArgbImage image;
+        bool read = false;
+        if (viaStandardInput) {
+            const int saved = dup(0);
+            dup2(ends[0], 0);
+            read = ReadPng("-", image, error);
+            dup2(saved, 0);
+            close(saved);
+        } else {
+            read = ReadPng("/dev/fd/" + std::to_string(ends[0]), image, error);
+        }
+        close(ends[0]);
+        writer.join();
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(image.pixels, noise().pixels);
+    }
+}
+
+TEST_F(PngTest, AFifoIsReadWhenItsWriterComesAndTheWaitIsSaid) {
+    std::string error;
+    ASSERT_TRUE(WritePng(path("in.png"), noise(), error)) << error;
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        std::ofstream(path("fifo"), std::ios::binary) << slurp(path("in.png"));
+    });
+    const int saved = dup(2);
+    const int errFile = open(path("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(errFile, 2);
+    ArgbImage image;
+    const bool read = ReadPng(path("fifo"), image, error);
+    dup2(saved, 2);
+    close(saved);
+    close(errFile);
+    writer.join();
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(image.pixels, noise().pixels);
+    EXPECT_EQ(slurp(path("err.txt")), "tqfill: waiting for a program to write into " + path("fifo") + " (a FIFO)\n");
+}
+
 TEST_F(PngTest, ReadFailuresSayWhy) {
     ArgbImage image(1, 1);
     std::string error;
@@ -143,6 +225,109 @@ TEST_F(PngTest, ReadFailuresSayWhy) {
     EXPECT_FALSE(ReadPng(path("cut.png"), image, error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(image.width, 1); // untouched on failure
+
+    struct Row {
+        const char* name;
+        std::string path;
+        std::string says;
+    };
+    ASSERT_EQ(mkdir(path("folder.png").c_str(), 0755), 0);
+    std::ofstream(path("empty.png")).close();
+    std::ofstream(path("short.png"), std::ios::binary) << std::string("\x89PNG", 4);
+    const Row rows[] = {
+        {"a folder", path("folder.png"), path("folder.png") + " is a folder, not a file"},
+        {"an empty file", path("empty.png"), path("empty.png") + " is empty, not a PNG file"},
+        {"half a signature", path("short.png"), path("short.png") + " is not a PNG file"},
+        {"no name", "", "no input file name"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(ReadPng(row.path, image, error));
+        EXPECT_EQ(error, row.says);
+        EXPECT_EQ(image.width, 1);
+    }
+}
+
+// A valid PNG header declaring width x height, an empty image data chunk and
+// the end: a file of a few dozen bytes.
+void writeHeaderOnly(const std::string& file, png_uint_32 width, png_uint_32 height) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), nullptr, 0);
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+TEST_F(PngTest, APictureTooBigForTheMemoryIsRefusedFromItsHeader) {
+    writeHeaderOnly(path("claims.png"), 16384, 16384);
+    ASSERT_LT(slurp(path("claims.png")).size(), 100u);
+    MemoryBudget budget;
+    budget.bytes = std::uint64_t(1) << 30;
+    budget.limitedBy = "a test's limit";
+    ArgbImage image(1, 1);
+    std::string error;
+    EXPECT_FALSE(ReadPng(path("claims.png"), image, error, budget));
+    // 16384 * 16384 * 72 + 64 MiB = 19394461696 bytes = 18.0625 GiB.
+    EXPECT_EQ(error, "cannot read " + path("claims.png") +
+                         ": a frame of 16384 x 16384 pixels needs about 18.1 GiB of memory; 1.0 GiB is available "
+                         "(a test's limit)");
+    EXPECT_EQ(image.width, 1);
+
+    // The budget is asked with the picture's own size: 7 x 3 needs
+    // 7 * 3 * 72 + 64 MiB = 67110376 bytes.
+    ArgbImage small(7, 3);
+    ASSERT_TRUE(WritePng(path("small.png"), small, error)) << error;
+    budget.bytes = 67110376;
+    EXPECT_TRUE(ReadPng(path("small.png"), image, error, budget)) << error;
+    budget.bytes = 67110375;
+    EXPECT_FALSE(ReadPng(path("small.png"), image, error, budget));
+}
+
+TEST_F(PngTest, TheProcesssOwnLimitIsAskedBeforeAnythingIsAllocated) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no address-space limit can be set";
+#endif
+    // In a child limited to the address space it uses now and 256 MiB more,
+    // a header claiming 1 GiB of pixels must be refused, not allocated (that
+    // would end the child with std::bad_alloc).
+    writeHeaderOnly(path("claims.png"), 16384, 16384);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ends[0]);
+        std::ifstream status("/proc/self/status");
+        unsigned long long kilobytes = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, 7, "VmSize:") == 0) kilobytes = std::stoull(line.substr(7));
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(kilobytes * 1024 + (256ull << 20));
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        ArgbImage image;
+        std::string error;
+        const bool read = ReadPng(path("claims.png"), image, error);
+        if (write(ends[1], error.data(), error.size()) < 0) _exit(4);
+        _exit(read ? 5 : 0);
+    }
+    close(ends[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(said.find("a frame of 16384 x 16384 pixels needs about 18.1 GiB of memory"), std::string::npos) << said;
+    EXPECT_NE(said.find("(the address-space limit (ulimit -v))"), std::string::npos) << said;
 }
 
 // A picture wider than any layer: refused from its header, before anything is
