@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config libglbinding-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
       libgl-dev libopengl-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev binutils
-      slurm-wlm munge)
+      slurm-wlm munge
+      clang libclang-rt-dev clang-format)  # the fuzzers (libFuzzer) and the format check
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
