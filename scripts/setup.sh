@@ -4,6 +4,7 @@ set -euo pipefail
 pkgs=(cmake g++ make pkg-config libglbinding-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
       libgl-dev libopengl-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev binutils
       slurm-wlm munge
+      libcli11-dev nlohmann-json3-dev  # tqfill's options and its JSON
       clang libclang-rt-dev clang-format)  # the fuzzers (libFuzzer) and the format check
 missing=()
 for p in "${pkgs[@]}"; do
