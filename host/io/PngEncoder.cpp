@@ -89,7 +89,7 @@ bool encode(EncodeState& state, const PngCompression& compression, int width, in
 
 } // namespace
 
-PngCompression DefaultSequenceCompression() { return PngCompression{1, PngFilter::Sub}; }
+PngCompression DefaultSequenceCompression() { return PngCompression{1, PngFilter::Up}; }
 
 bool ParsePngCompression(const std::string& text, PngCompression& compression, std::string& error) {
     const auto wrong = [&] {
