@@ -4,6 +4,8 @@
 #include <exception>
 #include <utility>
 
+#include "host/io/OutputFile.h"
+
 namespace Tavrolin::Fill {
 
 namespace {
@@ -115,6 +117,19 @@ void EncoderPool::work() {
         mHeld -= bytes;
         mRoomOrIdle.notify_all();
     }
+}
+
+EncoderPool::Writer PngFrameWriter(PngCompression compression) {
+    return [compression](const EncoderPool::Frame& frame, std::string& error) {
+        std::vector<std::uint8_t> file;
+        if (!EncodePng(frame.width, frame.height, frame.pixels.data(), frame.rowBytes, compression, file, error)) {
+            error = "cannot write " + frame.path + ": " + error;
+            return false;
+        }
+        OutputTarget target;
+        return OutputTarget::checkPlace(frame.path, target, error) &&
+               WriteOutput(target, file.data(), file.size(), error);
+    };
 }
 
 } // namespace Tavrolin::Fill

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/io/PngEncoder.h"
+
 namespace Tavrolin::Fill {
 
 class EncoderPool {
@@ -79,5 +81,10 @@ private:
     std::string mFailure;
     std::vector<std::thread> mThreads;
 };
+
+// The writer of PNG frames: encodes with `compression` and puts the file at
+// the frame's path through the output writer (OutputFile: a file replaced
+// whole, keeping its mode; no temporary left after a failure or an interrupt).
+EncoderPool::Writer PngFrameWriter(PngCompression compression);
 
 } // namespace Tavrolin::Fill

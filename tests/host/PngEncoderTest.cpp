@@ -3,12 +3,16 @@
 
 #include "host/io/PngEncoder.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "host/io/EncoderPool.h"
 #include "host/io/Png.h"
 #include "support/TempDir.h"
 
@@ -99,6 +103,57 @@ TEST_F(PngEncoderTest, LevelsTradeSizeAndLeaveTheCallersPixelsAlone) {
     EXPECT_GE(stored.size(), argb.size());
     EXPECT_LT(smallest.size() * 50, argb.size());
     EXPECT_EQ(argb, before);
+}
+
+TEST_F(PngEncoderTest, TheFrameWriterPutsAFrameInPlaceWithItsPixels) {
+    int width = 0, height = 0;
+    std::size_t rowBytes = 0;
+    EncoderPool::Frame frame;
+    frame.pixels = Picture(width, height, rowBytes);
+    frame.number = 12;
+    frame.path = path("f_0012.png");
+    frame.width = width;
+    frame.height = height;
+    frame.rowBytes = rowBytes;
+    std::string error;
+    ASSERT_TRUE(PngFrameWriter({1, PngFilter::Up})(frame, error)) << error;
+    EXPECT_EQ(files(), (std::set<std::string>{"f_0012.png"}));
+    ArgbImage image;
+    ASSERT_TRUE(ReadPng(frame.path, image, error)) << error;
+    ASSERT_EQ(image.width, width);
+    ASSERT_EQ(image.height, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(image.pixel(x, y)[c], frame.pixels[static_cast<std::size_t>(y) * rowBytes + x * 4u + c]);
+}
+
+TEST_F(PngEncoderTest, TheFrameWriterSaysWhyAFrameCannotBeWrittenAndLeavesNothing) {
+    struct Row {
+        const char* name;
+        std::string path;
+        int width;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"a missing folder", path("missing/f_0001.png"), 4, "missing/f_0001.png"},
+        {"a full device", "/dev/full", 4, "/dev/full"},
+        {"nothing to encode", path("f_0002.png"), 0, "f_0002.png: no picture to encode"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EncoderPool::Frame frame;
+        frame.path = row.path;
+        frame.width = row.width;
+        frame.height = 4;
+        frame.rowBytes = 16;
+        frame.pixels.assign(64, 7);
+        std::string error;
+        EXPECT_FALSE(PngFrameWriter({1, PngFilter::Up})(frame, error));
+        EXPECT_EQ(error.rfind("cannot write ", 0), 0u) << error;
+        EXPECT_NE(error.find(row.says), std::string::npos) << error;
+        EXPECT_TRUE(files().empty()) << "left behind: " << *files().begin();
+    }
 }
 
 TEST(PngEncoder, RefusesWhatCannotBeEncoded) {
