@@ -3,8 +3,6 @@
 
 #include "host/io/PngEncoder.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
