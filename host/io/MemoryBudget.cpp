@@ -76,7 +76,11 @@ void applyCgroups(MemoryBudget& budget) {
 
 std::uint64_t FrameBytes(long width, long height) {
     if (width <= 0 || height <= 0) return 0;
-    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * kBytesPerPixel + kFixedBytes;
+    const std::uint64_t w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
+    // More than any memory holds: said as the most there is, not wrapped round.
+    const std::uint64_t most = (UINT64_MAX - kFixedBytes) / kBytesPerPixel;
+    if (w > most / h) return UINT64_MAX;
+    return w * h * kBytesPerPixel + kFixedBytes;
 }
 
 MemoryBudget MemoryBudget::current() {

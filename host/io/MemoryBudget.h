@@ -16,7 +16,7 @@ namespace Tavrolin::Fill {
 //   host, 16: the layer picture as read (4), the input and output worlds
 //     (4 each) and the read-back buffer (4);
 //   64 MiB: the GL driver, the module and the program themselves.
-// Sizes of zero or less need nothing.
+// Sizes of zero or less need nothing; a need beyond 64 bits is UINT64_MAX.
 std::uint64_t FrameBytes(long width, long height);
 
 // What may still be allocated, and what limits it.

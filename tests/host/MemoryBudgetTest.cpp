@@ -1,0 +1,118 @@
+// The memory a frame needs and the memory this process may still take.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "host/io/MemoryBudget.h"
+
+namespace Tavrolin::Fill {
+namespace {
+
+TEST(MemoryBudget, AFrameNeedsSeventyTwoBytesAPixelAndSixtyFourMebibytes) {
+    struct Row {
+        const char* name;
+        long width, height;
+        std::uint64_t bytes; // worked out by hand from 72 bytes a pixel + 67108864
+    };
+    const Row rows[] = {
+        {"no pixels", 0, 100, 0},
+        {"a negative side", -5, 100, 0},
+        {"one pixel", 1, 1, 67108936},
+        {"the built-in picture", 320, 200, 71716864},
+        {"8192 squared", 8192, 8192, 4898947072},
+        {"the largest layer", 16384, 16384, 19394461696},
+        // 2^80 pixels would wrap a 64-bit product into something small.
+        {"beyond any memory", 1L << 40, 1L << 40, UINT64_MAX},
+        {"just beyond", 1L << 32, 1L << 30, UINT64_MAX},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FrameBytes(row.width, row.height), row.bytes);
+    }
+}
+
+TEST(MemoryBudget, RefusalSaysWhatIsNeededAndWhatIsAvailable) {
+    MemoryBudget budget;
+    budget.bytes = 3ull << 30;
+    budget.limitedBy = "MemAvailable in /proc/meminfo";
+    std::string error;
+    EXPECT_TRUE(budget.allows(3ull << 30, "anything", error));
+    EXPECT_TRUE(error.empty());
+    EXPECT_FALSE(budget.allows((3ull << 30) + 1, "anything", error));
+    EXPECT_EQ(error, "anything needs about 3.0 GiB of memory; 3.0 GiB is available (MemAvailable in /proc/meminfo)");
+    EXPECT_FALSE(budget.allowsFrame(8192, 8192, error));
+    EXPECT_EQ(error,
+              "a frame of 8192 x 8192 pixels needs about 4.6 GiB of memory; 3.0 GiB is available "
+              "(MemAvailable in /proc/meminfo)");
+    EXPECT_TRUE(budget.allowsFrame(4096, 4096, error)); // 1.2 GiB
+    // Nothing known to limit it: everything fits.
+    EXPECT_TRUE(MemoryBudget().allowsFrame(16384, 16384, error));
+}
+
+TEST(MemoryBudget, BytesReadAsUnits) {
+    struct Row {
+        std::uint64_t bytes;
+        const char* text;
+    };
+    const Row rows[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KiB"},
+        {1536, "1.5 KiB"},
+        {5ull << 20, "5.0 MiB"},
+        {19394461696ull, "18.1 GiB"},
+        {3ull << 40, "3.0 TiB"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(FormatBytes(row.bytes), row.text) << row.bytes;
+}
+
+TEST(MemoryBudget, TheSystemsAvailableMemoryLimitsIt) {
+    // Nothing is known of this machine but that /proc/meminfo is there and
+    // its MemAvailable is well under an exbibyte.
+    const MemoryBudget budget = MemoryBudget::current();
+    EXPECT_LT(budget.bytes, 1ull << 60);
+    EXPECT_FALSE(budget.limitedBy.empty());
+}
+
+TEST(MemoryBudget, TheProcesssDataLimitLimitsIt) {
+    // A child lowers its own data-segment limit to 1 GiB, far below what
+    // this machine has available, and reports the budget it then sees.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ends[0]);
+        rlimit limit{};
+        getrlimit(RLIMIT_DATA, &limit);
+        limit.rlim_cur = 1ull << 30;
+        if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(3);
+        const MemoryBudget budget = MemoryBudget::current();
+        const std::string report = std::to_string(budget.bytes) + "|" + budget.limitedBy;
+        if (write(ends[1], report.data(), report.size()) < 0) _exit(4);
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+    const size_t bar = report.find('|');
+    ASSERT_NE(bar, std::string::npos) << report;
+    // What is in use already counts against it (with a sanitizer's shadow
+    // memory that is all of it).
+    EXPECT_LT(std::stoull(report.substr(0, bar)), 1ull << 30);
+    EXPECT_EQ(report.substr(bar + 1), "the data-segment limit (ulimit -d)");
+}
+
+} // namespace
+} // namespace Tavrolin::Fill
