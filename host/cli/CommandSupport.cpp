@@ -20,7 +20,11 @@ std::string DefaultModulePath() {
     if (n <= 0) return "TQFill.so";
     std::string exe(buffer, size_t(n));
     const size_t slash = exe.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/TQFill.so";
+    const std::string folder = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+    // Beside tqfill in the build; in its own library folder once installed
+    // (PREFIX/bin/tqfill, PREFIX/lib/tqfill/TQFill.so).
+    const std::string beside = folder + "/TQFill.so", installed = folder + "/../lib/tqfill/TQFill.so";
+    return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed : beside;
 }
 
 bool ArgReader::option(const char* name, std::string* value) {
