@@ -11,95 +11,22 @@
 #include <vector>
 
 #include "host/lib/HeadlessHost.h"
-#include "support/CaptureStdout.h"
+#include "support/FillScene.h"
+#include "support/SceneChecks.h"
 #include "support/FillModel.h"
-#include "support/ModuleSetdown.h"
+#include "support/SharedModule.h"
 
 namespace Tavrolin::Fill {
 namespace {
 
 namespace M = Model;
 namespace TS = ::Tavrolin::Fill::Test;
+using TS::FillScene;
+using TS::Stop;
 
 const auto* const kSetdown = ::testing::AddGlobalTestEnvironment(new TS::ModuleSetdownAtExit);
 
-// One module per process: global set-up once, then a host per test.
-std::unique_ptr<HeadlessHost> moduleHost(int width, int height, int rowbytes = 0) {
-    auto host = std::make_unique<HeadlessHost>(TQ_MODULE_PATH);
-    static bool setUp = false;
-    if (!setUp) {
-        TS::CaptureStdout banner;
-        EXPECT_EQ(host->globalSetup(), PF_Err_NONE);
-        setUp = true;
-    }
-    host->setLayer(width, height, rowbytes);
-    EXPECT_EQ(host->paramsSetup(), PF_Err_NONE);
-    return host;
-}
-
-M::Argb8 argb(const PF_Pixel8& p) { return {p.alpha, p.red, p.green, p.blue}; }
-
-// The user's settings, applied to the host and to the model alike.
-struct Settings {
-    M::Fill fill;
-    double focalDegrees = 0, focalPercent = 0;
-    unsigned downsample = 1;
-
-    void apply(HeadlessHost& host) const {
-        host.setValue("Fill Type", ParamValue::scalar(fill.type + 1));
-        host.setValue("Blend Mode", ParamValue::scalar(fill.blend + 1));
-        const M::Argb8& s = fill.solid;
-        host.setValue("Solid Color", ParamValue::color({s.a, s.r, s.g, s.b}));
-        host.setValue("Gradient Start", ParamValue::point(fill.start.x, fill.start.y));
-        host.setValue("Gradient End", ParamValue::point(fill.end.x, fill.end.y));
-        host.setValue("Radial Center", ParamValue::point(fill.center.x, fill.center.y));
-        host.setValue("Radial Radius", ParamValue::scalar(fill.radius * downsample));
-        host.setValue("Focal Offset Angle", ParamValue::scalar(focalDegrees));
-        host.setValue("Focal Offset Distance", ParamValue::scalar(focalPercent));
-        host.setValue("Sweep Center", ParamValue::point(fill.sweepCenter.x, fill.sweepCenter.y));
-        host.setDownsample(1, downsample, 1, 1);
-        if (fill.groups.empty()) return;
-        host.setValue("Color Stop Amount", ParamValue::scalar(static_cast<double>(fill.groups.size()) - 1));
-        for (size_t i = 0; i < fill.groups.size(); ++i) {
-            const M::StopGroup& g = fill.groups[i];
-            const std::string n = std::to_string(i + 1);
-            // The colour's own alpha is not the stop's: give it another one.
-            host.setValue("Color " + n, ParamValue::color({77, g.r, g.g, g.b}));
-            host.setValue("Opacity " + n, ParamValue::scalar(g.opacityPercent));
-            host.setValue("Stop " + n, ParamValue::scalar(g.positionPercent));
-        }
-    }
-    // The model's fill: the focal point as the meaning of the two controls gives it.
-    M::Fill model() const {
-        M::Fill f = fill;
-        f.focal = M::focalPoint(fill.center, fill.radius, focalDegrees, focalPercent / 100.0);
-        return f;
-    }
-};
-
-M::StopGroup stop(std::uint8_t r, std::uint8_t g, std::uint8_t b, double opacity, double position) {
-    M::StopGroup s;
-    s.r = r, s.g = g, s.b = b, s.opacityPercent = opacity, s.positionPercent = position;
-    return s;
-}
-
-// Every pixel against the model; pixels of a transparent layer come back as 0.
-int expectFrameMatches(HeadlessHost& host, const M::Fill& fill) {
-    int wrong = 0;
-    for (int y = 0; y < host.output().height(); ++y)
-        for (int x = 0; x < host.output().width(); ++x) {
-            const M::Argb8 layer = argb(host.input().at(x, y));
-            const M::Argb8 got = argb(host.output().at(x, y));
-            std::string why;
-            bool ok = M::matches(got, M::renderPixel(fill, layer, x, y), 2, &why);
-            if (layer.a == 0 && (got.a || got.r || got.g || got.b)) {
-                ok = false;
-                why = "transparent layer pixel came back " + M::toString(got);
-            }
-            if (!ok && ++wrong <= 4) ADD_FAILURE() << "pixel " << x << "," << y << ": " << why;
-        }
-    return wrong;
-}
+M::Argb8 argb(const PF_Pixel8& p) { return TS::ToModel(p); }
 
 // A layer of four bands: opaque, alpha 128, alpha 60, fully transparent;
 // colours light and dark on both sides of one half.
@@ -115,48 +42,53 @@ void paintLayer(World& world) {
         }
 }
 
-TEST(FillE2E, EveryFillAndBlendModeWithTwoElevenAndUnorderedStops) {
-    constexpr int kW = 24, kH = 7;
-    auto host = moduleHost(kW, kH, kW * 4 + 12); // padded rows
-    paintLayer(host->input());
+// Every fill type and blend mode with two, eleven and unordered stops with a
+// shared position (the solid fill once: it has no stops). One test per row.
+std::vector<FillScene> everyFillBlendAndStopSet() {
+    FillScene base;
+    base.solid = {190, 30, 160, 250};
+    base.start = {3, 1};
+    base.end = {20.5, 6};
+    base.center = {12, 3};
+    base.radius = 10;
+    base.focalAngle = 45;
+    base.focalDistance = 30;
+    base.sweepCenter = {11.7, 2.9};
 
     std::vector<M::StopGroup> eleven;
     for (int n = 0; n < 11; ++n)
-        eleven.push_back(stop(static_cast<std::uint8_t>(n * 23), static_cast<std::uint8_t>(255 - n * 19),
+        eleven.push_back(Stop(static_cast<std::uint8_t>(n * 23), static_cast<std::uint8_t>(255 - n * 19),
                               static_cast<std::uint8_t>((n * 97) % 256), 40 + n * 6, n * 10));
     const std::vector<std::pair<const char*, std::vector<M::StopGroup>>> stopSets = {
-        {"two stops", {stop(255, 40, 0, 100, 0), stop(0, 90, 255, 70, 100)}},
-        {"eleven stops", eleven},
-        {"descending and duplicate positions",
-         {stop(255, 255, 0, 100, 100), stop(0, 255, 0, 50, 60), stop(255, 0, 255, 90, 60), stop(0, 0, 255, 100, 30),
-          stop(10, 20, 30, 80, 0)}},
+        {"TwoStops_", {Stop(255, 40, 0, 100, 0), Stop(0, 90, 255, 70, 100)}},
+        {"ElevenStops_", eleven},
+        {"DescendingAndDuplicateStops_",
+         {Stop(255, 255, 0, 100, 100), Stop(0, 255, 0, 50, 60), Stop(255, 0, 255, 90, 60), Stop(0, 0, 255, 100, 30),
+          Stop(10, 20, 30, 80, 0)}},
     };
-    Settings s;
-    s.fill.solid = {190, 30, 160, 250};
-    s.fill.start = {3, 1};
-    s.fill.end = {20.5, 6};
-    s.fill.center = {12, 3};
-    s.fill.radius = 10;
-    s.focalDegrees = 45;
-    s.focalPercent = 30;
-    s.fill.sweepCenter = {11.7, 2.9};
-
-    const char* fills[] = {"Solid", "Linear", "Radial", "Sweep"};
-    const char* blends[] = {"Normal", "Multiply", "Add", "Screen", "Overlay", "Replace"};
-    for (int f = 0; f < 4; ++f)
-        for (int b = 0; b < 6; ++b)
-            for (const auto& [name, groups] : stopSets) {
-                if (f == M::kSolid && groups.size() != 2) continue; // no stops
-                SCOPED_TRACE(std::string(fills[f]) + "/" + blends[b] + ", " + name);
-                s.fill.type = f;
-                s.fill.blend = b;
-                s.fill.groups = groups;
-                s.apply(*host);
-                ASSERT_EQ(host->render(), PF_Err_NONE);
-                expectFrameMatches(*host, s.model());
-                EXPECT_TRUE(host->output().paddingIntact());
-            }
+    std::vector<FillScene> rows;
+    for (const auto& [prefix, stops] : stopSets) {
+        base.stops = stops;
+        for (FillScene& s : TS::EveryFillAndBlend(base, prefix))
+            if (s.fillType != M::kSolid || stops.size() == 2) rows.push_back(std::move(s));
+    }
+    return rows;
 }
+
+class FillE2E : public ::testing::TestWithParam<FillScene> {};
+
+TEST_P(FillE2E, FrameMatchesTheModel) {
+    constexpr int kW = 24, kH = 7;
+    auto host = TS::SharedModuleHost(kW, kH, kW * 4 + 12); // padded rows
+    paintLayer(host->input());
+    GetParam().applyTo(*host);
+    ASSERT_EQ(host->render(), PF_Err_NONE);
+    TS::ExpectFrameMatches(GetParam(), *host);
+    EXPECT_TRUE(host->output().paddingIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFillAndBlendMode, FillE2E, ::testing::ValuesIn(everyFillBlendAndStopSet()),
+                         TS::SceneTestName);
 
 // The colour of one pixel: the stops are blue at 0, red at 25 % and yellow at
 // 100 %; Replace shows the fill colour itself over the opaque layer.
@@ -167,10 +99,10 @@ struct Probe {
 };
 const M::Argb8 kBlue{255, 0, 0, 255}, kRed{255, 255, 0, 0}, kYellow{255, 255, 255, 0};
 
-void expectProbes(HeadlessHost& host, const Settings& s, const std::vector<Probe>& probes) {
-    s.apply(host);
+void expectProbes(HeadlessHost& host, const FillScene& s, const std::vector<Probe>& probes) {
+    s.applyTo(host);
     ASSERT_EQ(host.render(), PF_Err_NONE);
-    expectFrameMatches(host, s.model());
+    TS::ExpectFrameMatches(s, host);
     for (const Probe& p : probes) {
         const M::Argb8 got = argb(host.output().at(p.x, p.y));
         EXPECT_TRUE(M::matches(got, p.expected, 1)) << p.what << ": " << M::toString(got);
@@ -180,19 +112,19 @@ void expectProbes(HeadlessHost& host, const Settings& s, const std::vector<Probe
 class FillGeometry : public ::testing::Test {
 protected:
     void SetUp() override {
-        host = moduleHost(21, 15);
+        host = TS::SharedModuleHost(21, 15);
         host->input().fill({255, 128, 128, 128});
-        s.fill.blend = M::kReplace;
-        s.fill.groups = {stop(0, 0, 255, 100, 0), stop(255, 0, 0, 100, 25), stop(255, 255, 0, 100, 100)};
+        s.blendMode = M::kReplace;
+        s.stops = {Stop(0, 0, 255, 100, 0), Stop(255, 0, 0, 100, 25), Stop(255, 255, 0, 100, 100)};
     }
     std::unique_ptr<HeadlessHost> host;
-    Settings s;
+    FillScene s;
 };
 
 TEST_F(FillGeometry, Linear) {
-    s.fill.type = M::kLinear;
-    s.fill.start = {4.5, 2};
-    s.fill.end = {12.5, 2};
+    s.fillType = M::kLinear;
+    s.start = {4.5, 2};
+    s.end = {12.5, 2};
     expectProbes(*host, s,
                  {{4, 7, kBlue, "t = 0 at the start point"},
                   {6, 7, kRed, "t = 0.25 a quarter of the way"},
@@ -201,19 +133,19 @@ TEST_F(FillGeometry, Linear) {
 }
 
 TEST_F(FillGeometry, Sweep) {
-    s.fill.type = M::kSweep;
-    s.fill.sweepCenter = {7.5, 6.5};
+    s.fillType = M::kSweep;
+    s.sweepCenter = {7.5, 6.5};
     expectProbes(
         *host, s,
         {{12, 6, kBlue, "t = 0 to the right of the centre"}, {7, 11, kRed, "t = 0.25 toward +y (growing rows)"}});
 }
 
 TEST_F(FillGeometry, RadialFocalOffsetPointsTowardGrowingRows) {
-    s.fill.type = M::kRadial;
-    s.fill.center = {10.5, 6.5};
-    s.fill.radius = 6;
-    s.focalDegrees = 90;
-    s.focalPercent = 50; // the focus 3 pixels below the centre
+    s.fillType = M::kRadial;
+    s.center = {10.5, 6.5};
+    s.radius = 6;
+    s.focalAngle = 90;
+    s.focalDistance = 50; // the focus 3 pixels below the centre
     expectProbes(*host, s,
                  {{10, 9, kBlue, "t = 0 at the focal point (3 rows down)"},
                   {20, 6, kYellow, "the last colour outside the circle"}});
@@ -222,14 +154,13 @@ TEST_F(FillGeometry, RadialFocalOffsetPointsTowardGrowingRows) {
 }
 
 TEST_F(FillGeometry, DownsampleDenominatorHalvesTheRadius) {
-    s.fill.type = M::kRadial;
-    s.fill.center = {10.5, 7.5};
-    s.fill.radius = 8;
+    s.fillType = M::kRadial;
+    s.center = {10.5, 7.5};
+    s.radius = 8;
     const Probe inside{16, 7, {}, ""};
     expectProbes(*host, s, {});
     EXPECT_FALSE(M::matches(argb(host->output().at(inside.x, inside.y)), kYellow, 8)) << "6 px out, radius 8";
-    s.downsample = 2; // the host is asked for radius 16, read as 8
-    s.fill.radius = 4;
+    s.downsample = 2; // the host holds radius 8, read as 4
     expectProbes(*host, s, {{16, 7, kYellow, "6 px out, radius 4: outside the circle"}});
 }
 

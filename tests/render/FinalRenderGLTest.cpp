@@ -14,6 +14,8 @@
 #include "render/OpenglShader.h"
 #include "support/CaptureStdout.h"
 #include "support/FillModel.h"
+#include "support/FillScene.h"
+#include "support/SceneChecks.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLTestContext.h"
 
@@ -24,6 +26,8 @@ namespace {
 
 namespace M = Model;
 namespace TS = ::Tavrolin::Fill::Test;
+using TS::FillScene;
+using TS::Stop;
 
 constexpr int kW = 24, kH = 9;
 
@@ -91,7 +95,8 @@ protected:
     }
     // Every pixel of the target against the model; where the output alpha is
     // 0 the colour is not defined and only alpha is checked.
-    void expectTargetMatches(const M::Fill& fill) {
+    void expectTargetMatches(const FillScene& scene) {
+        const M::Fill fill = scene.model();
         const std::vector<M::Rgba8> got = readTarget();
         int wrong = 0;
         for (int y = 0; y < kH; ++y)
@@ -125,55 +130,38 @@ protected:
     unsigned int mLayer = 0, mTarget = 0, mFramebuffer = 0;
 };
 
-M::StopGroup group(std::uint8_t r, std::uint8_t g, std::uint8_t b, double opacity, double position) {
-    M::StopGroup s;
-    s.r = r;
-    s.g = g;
-    s.b = b;
-    s.opacityPercent = opacity;
-    s.positionPercent = position;
-    return s;
+// Every fill type and blend mode over the layer's opaque, half and fully
+// transparent columns, three stops with an opacity below one; one test each.
+std::vector<FillScene> everyFillAndBlend() {
+    FillScene base;
+    base.solid = {200, 250, 40, 90};
+    base.start = {2, 1};
+    base.end = {21, 7};
+    base.center = {11, 4};
+    base.radius = 10;
+    base.focalAngle = 30;
+    base.focalDistance = 40;
+    base.sweepCenter = {12.3, 4.1};
+    base.stops = {Stop(255, 0, 0, 100, 0), Stop(0, 200, 40, 60, 45), Stop(30, 60, 255, 90, 100)};
+    return TS::EveryFillAndBlend(base);
 }
 
-TEST_F(FinalRenderGL, EveryFillAndBlendModeDrawsTheModel) {
-    host.setColor("Solid Color", {200, 250, 40, 90});
-    host.setPoint("Gradient Start", 2, 1);
-    host.setPoint("Gradient End", 21, 7);
-    host.setPoint("Radial Center", 11, 4);
-    host.set("Radial Radius", 10);
-    host.set("Focal Offset Angle", 30);
-    host.set("Focal Offset Distance", 40);
-    host.setPoint("Sweep Center", 12.3, 4.1);
-    host.set("Color Stop Amount", 2);
-    host.setStop(1, {255, 255, 0, 0}, 100, 0);
-    host.setStop(2, {255, 0, 200, 40}, 60, 45);
-    host.setStop(3, {255, 30, 60, 255}, 90, 100);
+class FinalRenderGLFill : public FinalRenderGL, public ::testing::WithParamInterface<FillScene> {};
 
-    M::Fill fill;
-    fill.solid = {200, 250, 40, 90};
-    fill.start = {2, 1};
-    fill.end = {21, 7};
-    fill.center = {11, 4};
-    fill.radius = 10;
-    fill.focal = M::focalPoint({11, 4}, 10, 30, 0.4);
-    fill.sweepCenter = {12.3, 4.1};
-    fill.groups = {group(255, 0, 0, 100, 0), group(0, 200, 40, 60, 45), group(30, 60, 255, 90, 100)};
-
-    const char* fills[] = {"Solid", "Linear", "Radial", "Sweep"};
-    const char* blends[] = {"Normal", "Multiply", "Add", "Screen", "Overlay", "Replace"};
-    TS::CaptureStdout out;
-    for (int f = 0; f < 4; ++f)
-        for (int b = 0; b < 6; ++b) {
-            SCOPED_TRACE(std::string(fills[f]) + "/" + blends[b]);
-            host.set("Fill Type", f + 1);
-            host.set("Blend Mode", b + 1);
-            fill.type = f;
-            fill.blend = b;
-            draw();
-            expectTargetMatches(fill);
-        }
-    EXPECT_EQ(out.text(), ""); // every program compiled and linked
+TEST_P(FinalRenderGLFill, DrawsTheModel) {
+    GetParam().applyTo(host);
+    std::string printed;
+    {
+        TS::CaptureStdout out;
+        draw();
+        printed = out.text(); // before a failure below prints into it
+    }
+    EXPECT_EQ(printed, ""); // the program compiled and linked
+    expectTargetMatches(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFillAndBlendMode, FinalRenderGLFill, ::testing::ValuesIn(everyFillAndBlend()),
+                         TS::SceneTestName);
 
 TEST_F(FinalRenderGL, QuadAndProgramAreMadeOnce) {
     host.set("Fill Type", 2);
@@ -276,16 +264,14 @@ TEST_F(FinalRenderGL, UndefinedPointsGetTheirDefinedColour) {
 }
 
 TEST_F(FinalRenderGL, EachContextGetsItsOwnVertexArray) {
-    host.set("Fill Type", 2);
-    host.setPoint("Gradient Start", 0, 0);
-    host.setPoint("Gradient End", 24, 0);
-    M::Fill fill;
-    fill.type = M::kLinear;
-    fill.start = {0, 0};
-    fill.end = {24, 0};
-    fill.groups = {group(0, 0, 255, 100, 0), group(255, 255, 0, 100, 100)};
+    FillScene scene;
+    scene.fillType = M::kLinear;
+    scene.start = {0, 0};
+    scene.end = {24, 0};
+    scene.stops = {Stop(0, 0, 255, 100, 0), Stop(255, 255, 0, 100, 100)};
+    scene.applyTo(host);
     draw();
-    expectTargetMatches(fill);
+    expectTargetMatches(scene);
 
     std::unique_ptr<AEOpenGLContext> other;
     {
@@ -309,7 +295,7 @@ TEST_F(FinalRenderGL, EachContextGetsItsOwnVertexArray) {
     }
     {
         SCOPED_TRACE("the second context");
-        expectTargetMatches(fill);
+        expectTargetMatches(scene);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
