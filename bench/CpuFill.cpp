@@ -4,8 +4,6 @@
 #include <cmath>
 #include <map>
 
-#include "plugin/ParamTable.h"
-
 namespace Tavrolin::Fill::Bench {
 
 namespace {
@@ -20,10 +18,10 @@ float Smoothstep(float e0, float e1, float x) {
 // base = layer, blend = fill; Replace composites as Normal and then drops the layer.
 float Blend(int mode, float base, float blend) {
     switch (mode) {
-    case kBlendMultiply: return base * blend;
-    case kBlendAdd: return std::min(base + blend, 1.0f);
-    case kBlendScreen: return 1.0f - (1.0f - base) * (1.0f - blend);
-    case kBlendOverlay: return base < 0.5f ? 2.0f * base * blend : 1.0f - 2.0f * (1.0f - base) * (1.0f - blend);
+    case Model::kMultiply: return base * blend;
+    case Model::kAdd: return std::min(base + blend, 1.0f);
+    case Model::kScreen: return 1.0f - (1.0f - base) * (1.0f - blend);
+    case Model::kOverlay: return base < 0.5f ? 2.0f * base * blend : 1.0f - 2.0f * (1.0f - base) * (1.0f - blend);
     default: return blend;
     }
 }
@@ -32,33 +30,30 @@ std::uint8_t To8(float v) { return std::uint8_t(Clamp01(v) * 255.0f + 0.5f); }
 
 } // namespace
 
-CpuFill MakeCpuFill(const FillScene& s) {
+CpuFill MakeCpuFill(const Model::Fill& s) {
     CpuFill f;
-    f.fillType = s.fillType;
-    f.blendMode = s.blendMode;
-    if (s.fillType == kFillSolid) {
-        f.stops.push_back(
-            {0.0f, s.solid.red / 255.0f, s.solid.green / 255.0f, s.solid.blue / 255.0f, s.solid.alpha / 255.0f});
+    f.fillType = s.type;
+    f.blendMode = s.blend;
+    if (s.type == Model::kSolid) {
+        f.stops.push_back({0.0f, s.solid.r / 255.0f, s.solid.g / 255.0f, s.solid.b / 255.0f, s.solid.a / 255.0f});
         return f;
     }
     f.start[0] = float(s.start.x);
     f.start[1] = float(s.start.y);
     f.end[0] = float(s.end.x);
     f.end[1] = float(s.end.y);
-    f.center[0] = float(s.center.x);
-    f.center[1] = float(s.center.y);
+    const Model::Point center = s.type == Model::kSweep ? s.sweepCenter : s.center;
+    f.center[0] = float(center.x);
+    f.center[1] = float(center.y);
     f.radius = float(s.radius);
-    double dist = s.focalDistance / 100.0 * s.radius;
-    if (dist == s.radius) dist = s.radius - 1.0; // keeps the focal point inside the circle
-    const double angle = s.focalAngle * 3.14159265358979323846 / 180.0;
-    f.focal[0] = float(s.center.x + (s.focalAngle == 0 ? dist : dist * std::cos(angle)));
-    f.focal[1] = float(s.center.y + (s.focalAngle == 0 ? 0.0 : dist * std::sin(angle)));
+    f.focal[0] = float(s.focal.x);
+    f.focal[1] = float(s.focal.y);
 
     std::map<float, CpuStop> byPosition;
-    for (const SceneStop& stop : s.stops) {
-        const float position = float(stop.position / 100.0);
-        byPosition[position] = {position, stop.color.red / 255.0f, stop.color.green / 255.0f, stop.color.blue / 255.0f,
-                                float(stop.opacity / 100.0)};
+    for (const Model::StopGroup& stop : s.groups) {
+        const float position = float(stop.positionPercent / 100.0);
+        byPosition[position] = {position, stop.r / 255.0f, stop.g / 255.0f, stop.b / 255.0f,
+                                float(stop.opacityPercent / 100.0)};
     }
     for (const auto& entry : byPosition) f.stops.push_back(entry.second);
     return f;
@@ -82,8 +77,8 @@ void RenderCpu(const CpuFill& f, const std::uint8_t* src, std::size_t srcRowbyte
 
             float t = 0.0f;
             switch (f.fillType) {
-            case kFillLinear: t = ((f.start[0] - px) * rx + (f.start[1] - py) * ry) * invLength2; break;
-            case kFillRadial: {
+            case Model::kLinear: t = ((f.start[0] - px) * rx + (f.start[1] - py) * ry) * invLength2; break;
+            case Model::kRadial: {
                 // Distance from the focal point to the circle along the ray through pt.
                 const float dx = f.focal[0] - px, dy = f.focal[1] - py;
                 const float length = std::sqrt(dx * dx + dy * dy);
@@ -95,7 +90,7 @@ void RenderCpu(const CpuFill& f, const std::uint8_t* src, std::size_t srcRowbyte
                 }
                 break;
             }
-            case kFillSweep: {
+            case Model::kSweep: {
                 const float turn = std::atan2(py - f.center[1], px - f.center[0]) * 0.15915494309f;
                 t = Clamp01(turn - std::floor(turn));
                 break;
@@ -116,7 +111,7 @@ void RenderCpu(const CpuFill& f, const std::uint8_t* src, std::size_t srcRowbyte
             ca *= ba; // the fill covers the layer only as far as the layer is opaque
             float a = ca + ba * (1.0f - ca);
             float r = cr, g = cg, b = cb;
-            if (f.blendMode == kBlendReplace) {
+            if (f.blendMode == Model::kReplace) {
                 a = ca;
             } else if (a > 0.0f) {
                 const float k = ca / a;

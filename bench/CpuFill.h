@@ -1,13 +1,14 @@
 // The CPU peer: the effect's fill and blend written as one plain
-// single-threaded loop over 8-bit straight alpha-first pixels, for timing
-// beside the GPU path and for checking that the GPU did the same work.
+// single-threaded loop over 8-bit straight alpha-first pixels, timed beside
+// the GPU path. (Frames are checked against the test kit's pixel model, not
+// against this peer.)
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "bench/FillScene.h"
+#include "support/FillModel.h"
 
 namespace Tavrolin::Fill::Bench {
 
@@ -28,10 +29,10 @@ struct CpuFill {
     std::vector<CpuStop> stops; // ascending, distinct positions
 };
 
-// As the effect reads its parameters: a solid colour keeps its own alpha; a
-// gradient stop takes its opacity as alpha; stops at one position merge, the
-// later one winning; a focal point on the circle moves one pixel inside.
-CpuFill MakeCpuFill(const FillScene& scene);
+// The model's fill as the per-pixel loop reads it: a solid colour keeps its
+// own alpha; a gradient stop takes its opacity as alpha; stops at one
+// position merge, the later one winning.
+CpuFill MakeCpuFill(const Model::Fill& fill);
 
 // Fills `dst` from `src`, both `width` x `height`, rows `*Rowbytes` apart.
 // Pixel (x, y) is sampled at its center (x + 0.5, y + 0.5).

@@ -1,101 +1,84 @@
-// tqfill_bench: the effect's full render command through the headless host,
-// beside a single-threaded CPU peer of the same fill and the memory-bandwidth
-// floor (a memcpy of one frame), for a few layer sizes, fills and two blend
-// modes, in one run.
+// tqfill_bench: the whole story of a frame in one run.
 //
-//   build/<dir>/bin/tqfill_bench                          # everything, about half a minute
+//   build/<dir>/bin/tqfill_bench                           # everything, a minute or two
 //   build/<dir>/bin/tqfill_bench --benchmark_filter='1920x1080'
-//   build/<dir>/bin/tqfill_bench --benchmark_filter='^GPU/Radial11' --benchmark_min_time=1
+//   build/<dir>/bin/tqfill_bench --benchmark_filter='^(GPU|Reference)/Radial11'
 //
-// Rows are named Kind/Fill/Blend/WxH (Floor/memcpy/WxH for the floor). The
-// items per second are pixels per second; the bytes count one frame read and
-// one written per iteration. Times are wall-clock: the GL driver may work on
-// threads of its own.
+// Rows (items per second are pixels, or frames for Sequence rows):
 //
-// The GPU rows run on whatever OpenGL the machine's EGL offers; on the
-// development machine that is Mesa's llvmpipe, a software rasteriser on the
-// CPU cores, so those numbers say nothing about a hardware GPU. The renderer
-// string is printed in the run's context ("gl_renderer") and as each GPU
-// row's label.
+//   Floor/memcpy/WxH                 one frame copied: the memory-bandwidth floor
+//   Reference/Fill/Blend/WxH         the bare GL steps of a frame, no code of the effect
+//                                    (upload into a new float texture, multisampled fill
+//                                    of the effect's own program text, resolve, screen
+//                                    pass, read-back; see ReferencePipeline.h)
+//   GPU/Fill/Blend/WxH               the effect's full render command through the host
+//   CPU/Fill/Blend/WxH               a single-threaded CPU loop of the same fill
+//   Encode/Fill/LEVEL:FILTER/WxH     one rendered frame encoded as PNG (file_MB its size)
+//   Sequence/Fill/WxH/ENCODERS/LEVEL:FILTER
+//                                    what `tqfill sequence` does for each frame: render,
+//                                    hand the frame to ENCODERS encoder threads that
+//                                    encode and write it ("serial": encoded on the render
+//                                    thread, as tqfill once did); the last frame is on
+//                                    disk before the time stops
 //
-// Before any GPU row is timed, its frame is rendered once and compared with
-// the CPU peer; a render that fails or a result more than 2/255 away from
-// the peer in any channel skips the row with the reason, so a broken render
-// never shows a time.
+// "Time" is wall-clock; "CPU" counts every thread of the process (the GL
+// driver and the encoders work on threads of their own). 1920x1080 rows run a
+// fixed number of iterations (at least five); the others run for
+// --benchmark_min_time (0.2 s unless given). After the table come the
+// ratios: the full render to the reference, and a sequence frame to a
+// render-only frame.
+//
+// The GPU and Reference rows run on whatever OpenGL the machine's EGL offers;
+// on the development machine that is Mesa's llvmpipe, a software rasteriser
+// on the CPU cores. Before a GPU, Reference or Sequence row is timed, its
+// frame is checked pixel by pixel against the test kit's model of the fill
+// (within 2/255); a failed render or a wrong pixel skips the row with the
+// reason, so a broken render never shows a time.
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/BenchScenes.h"
 #include "bench/CpuFill.h"
-#include "bench/FillScene.h"
+#include "bench/ReferencePipeline.h"
+#include "host/io/EncoderPool.h"
+#include "host/io/PngEncoder.h"
 #include "host/lib/HeadlessHost.h"
-#include "plugin/ParamTable.h"
+#include "support/CaptureStdout.h"
+#include "support/FillScene.h"
+#include "support/ModuleOnce.h"
 
 namespace Tavrolin::Fill::Bench {
 
 namespace {
 
-constexpr int kTolerance = 2; // per channel, of 255
 // The default time per row; --benchmark_min_time on the command line wins.
 constexpr const char* kDefaultMinTime = "--benchmark_min_time=0.2";
+constexpr int kFrameIterations1080 = 6; // GPU, Reference, CPU and Encode rows at 1920x1080
+constexpr int kSequenceFrames = 40;
 
 struct Size {
     int width, height;
 };
 const Size kSizes[] = {{256, 256}, {1024, 1024}, {1920, 1080}};
-const int kBlends[] = {kBlendNormal, kBlendMultiply};
+const Size kHd = {1920, 1080};
+const int kBlends[] = {Model::kNormal, Model::kMultiply};
 
 std::string SizeName(Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
-std::string BlendName(int mode) { return mode == kBlendNormal ? "Normal" : "Multiply"; }
-
-// Collects what is written to file descriptor 1 (the module prints its banner
-// and its failures there) so that it neither mixes with the report nor gets lost.
-class StdoutCapture {
-public:
-    StdoutCapture() {
-        std::cout.flush();
-        std::fflush(stdout);
-        mFile = std::tmpfile();
-        mSaved = dup(STDOUT_FILENO);
-        if (mFile && mSaved >= 0) dup2(fileno(mFile), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { finish(); }
-    StdoutCapture(const StdoutCapture&) = delete;
-    StdoutCapture& operator=(const StdoutCapture&) = delete;
-
-    // Restores standard output and returns what was written meanwhile.
-    const std::string& finish() {
-        if (mSaved < 0) return mText;
-        std::cout.flush();
-        std::fflush(stdout);
-        dup2(mSaved, STDOUT_FILENO);
-        close(mSaved);
-        mSaved = -1;
-        if (mFile) {
-            std::rewind(mFile);
-            char buffer[4096];
-            std::size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, mFile)) > 0) mText.append(buffer, n);
-            std::fclose(mFile);
-            mFile = nullptr;
-        }
-        return mText;
-    }
-
-private:
-    std::FILE* mFile = nullptr;
-    int mSaved = -1;
-    std::string mText;
-};
+bool IsHd(Size s) { return s.width == kHd.width && s.height == kHd.height; }
 
 std::string LineAfter(const std::string& text, const std::string& label) {
     const std::size_t at = text.find(label);
@@ -104,144 +87,160 @@ std::string LineAfter(const std::string& text, const std::string& label) {
     return text.substr(from, text.find('\n', from) - from);
 }
 
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
-    const std::size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+// Seconds per iteration of the last run of each row, by name, for the ratios.
+std::map<std::string, double>& Measured() {
+    static std::map<std::string, double> kMeasured;
+    return kMeasured;
 }
 
-// The module, set up once for the whole run and set down after it.
-struct Module {
-    std::unique_ptr<HeadlessHost> host;
-    std::string failure; // why GPU rows cannot run; empty when they can
-    std::string renderer, version;
-    bool setUp = false;
+// Times the loop itself (Google Benchmark's own figure is not handed to the
+// row) and files it under the row's name.
+class LoopClock {
+public:
+    explicit LoopClock(std::string name) : mName(std::move(name)) {}
+    void start() { mStart = std::chrono::steady_clock::now(); }
+    void stop(std::int64_t iterations) {
+        if (iterations <= 0) return;
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - mStart;
+        Measured()[mName] = spent.count() / static_cast<double>(iterations);
+    }
+
+private:
+    std::string mName;
+    std::chrono::steady_clock::time_point mStart;
 };
 
-Module& TheModule() {
-    static Module kModule;
-    return kModule;
+const std::string& ModulePath() {
+    static const std::string kPath = TQ_MODULE_PATH;
+    return kPath;
 }
 
-void SetUpModule() {
-    Module& m = TheModule();
-    try {
-        m.host = std::make_unique<HeadlessHost>(TQ_MODULE_PATH);
-    } catch (const std::exception& e) {
-        m.failure = std::string("module not loaded: ") + e.what();
-        return;
+// One host a size, on the module set up once.
+HeadlessHost* HostFor(Size size, std::string& failure) {
+    static std::map<std::pair<int, int>, std::unique_ptr<HeadlessHost>> kHosts;
+    auto& host = kHosts[{size.width, size.height}];
+    if (!host) {
+        try {
+            host = Test::NewModuleHost(ModulePath(), size.width, size.height);
+        } catch (const std::exception& e) {
+            failure = e.what();
+            return nullptr;
+        }
     }
-    m.host->setLayer(kSizes[0].width, kSizes[0].height);
-    StdoutCapture capture;
-    const PF_Err setup = m.host->globalSetup();
-    const PF_Err params = setup == PF_Err_NONE ? m.host->paramsSetup() : PF_Err_NONE;
-    const std::string& printed = capture.finish();
-    m.setUp = setup == PF_Err_NONE;
-    m.renderer = LineAfter(printed, "OpenGL Renderer: ");
-    m.version = LineAfter(printed, "OpenGL Version:  ");
-    if (setup != PF_Err_NONE)
-        m.failure = "global set-up returned " + std::to_string(setup) + ": " + OneLine(printed);
-    else if (params != PF_Err_NONE)
-        m.failure = "parameter set-up returned " + std::to_string(params);
+    return host.get();
 }
 
-void SetDownModule() {
-    Module& m = TheModule();
-    if (!m.setUp) return;
-    StdoutCapture capture;
-    const PF_Err err = m.host->globalSetdown();
-    const std::string printed = capture.finish();
-    if (err != PF_Err_NONE)
-        std::cerr << "tqfill_bench: global set-down returned " << err << " " << OneLine(printed) << "\n";
+// A host with the scene set and the layer painted, its first frame rendered
+// and checked against the model (the frame that builds programs and targets
+// stays out of the timing). Null with the reason in `failure`.
+HeadlessHost* CheckedHost(const Test::FillScene& scene, Size size, std::string& failure) {
+    HeadlessHost* host = HostFor(size, failure);
+    if (!host) return nullptr;
+    World& input = host->input();
+    PaintLayer(input.bytes().data(), std::size_t(input.rowbytes()), size.width, size.height);
+    try {
+        scene.applyTo(*host);
+    } catch (const std::exception& e) {
+        failure = std::string("the scene cannot be set: ") + e.what();
+        return nullptr;
+    }
+    host->output().fill(PF_Pixel8{0x5A, 0x5A, 0x5A, 0x5A});
+    Test::CaptureStdout printed;
+    const PF_Err first = host->render();
+    if (first != PF_Err_NONE) {
+        failure = "render returned " + std::to_string(first) + ": " + printed.text();
+        return nullptr;
+    }
+    const Test::FrameComparison check = Test::CompareFrame(scene, input, host->output());
+    if (!check.ok()) {
+        failure = "the frame is not the model's: " + std::to_string(check.wrong) + " of " +
+                  std::to_string(check.checked) + " pixels wrong" +
+                  (check.first.empty() ? std::string() : ", first " + check.first.front());
+        return nullptr;
+    }
+    return host;
 }
 
-void CountFrames(benchmark::State& state, Size size) {
+void CountPixels(benchmark::State& state, Size size) {
     const std::int64_t pixels = std::int64_t(size.width) * size.height;
     state.SetItemsProcessed(state.iterations() * pixels);
     state.SetBytesProcessed(state.iterations() * pixels * 4 * 2); // one frame in, one out
 }
 
-// The first channel that differs by more than the tolerance, as text; empty when none does.
-std::string FirstDifference(const World& gpu, const std::vector<std::uint8_t>& cpu, Size size) {
-    static const char* const kChannel[] = {"alpha", "red", "green", "blue"};
-    int worst = 0;
-    std::string where;
-    for (int y = 0; y < size.height; ++y) {
-        for (int x = 0; x < size.width; ++x) {
-            const PF_Pixel8& g = gpu.at(x, y);
-            const std::uint8_t got[4] = {g.alpha, g.red, g.green, g.blue};
-            const std::uint8_t* want = &cpu[(std::size_t(y) * size.width + x) * 4];
-            for (int c = 0; c < 4; ++c) {
-                const int d = std::abs(int(got[c]) - int(want[c]));
-                if (d > worst) {
-                    worst = d;
-                    std::ostringstream text;
-                    text << kChannel[c] << " at (" << x << ", " << y << ") is " << int(got[c]) << ", the CPU peer has "
-                         << int(want[c]);
-                    where = text.str();
-                }
-            }
-        }
-    }
-    if (worst <= kTolerance) return {};
-    return "GPU result differs from the CPU peer by " + std::to_string(worst) + "/255: " + where;
+std::string Renderer() {
+    const std::string name = LineAfter(Test::SetUpModuleOnce(ModulePath()).printed, "OpenGL Renderer: ");
+    return name.empty() ? "unknown renderer" : name;
 }
 
-void GpuRender(benchmark::State& state, const std::string& fill, int blend, Size size) {
-    Module& m = TheModule();
-    if (!m.failure.empty()) {
-        state.SkipWithError(m.failure.c_str());
+void GpuRender(benchmark::State& state, const std::string& row, const std::string& fill, int blend, Size size) {
+    std::string failure;
+    HeadlessHost* host = CheckedHost(MakeScene(fill, blend, size.width, size.height), size, failure);
+    if (!host) {
+        state.SkipWithError(failure.c_str());
         return;
     }
-    HeadlessHost& host = *m.host;
-    const FillScene scene = MakeScene(fill, blend, size.width, size.height);
-    host.setLayer(size.width, size.height);
-    World& input = host.input();
-    PaintLayer(input.bytes().data(), std::size_t(input.rowbytes()), size.width, size.height);
-    ApplyScene(host, scene);
-
-    // The first frame of a size or a fill builds frame buffers and programs: it
-    // is the checked frame and stays out of the timing.
-    host.output().fill(PF_Pixel8{0x5A, 0x5A, 0x5A, 0x5A});
-    StdoutCapture capture;
-    const PF_Err first = host.render();
-    const std::string printed = capture.finish();
-    if (first != PF_Err_NONE) {
-        state.SkipWithError(("render returned " + std::to_string(first) + ": " + OneLine(printed)).c_str());
-        return;
-    }
-    std::vector<std::uint8_t> expected(std::size_t(size.width) * size.height * 4);
-    RenderCpu(MakeCpuFill(scene), input.bytes().data(), std::size_t(input.rowbytes()), expected.data(),
-              std::size_t(size.width) * 4, size.width, size.height);
-    const std::string difference = FirstDifference(host.output(), expected, size);
-    if (!difference.empty()) {
-        state.SkipWithError(difference.c_str());
-        return;
-    }
-
+    LoopClock clock(row);
+    clock.start();
     for (auto _ : state) {
-        const PF_Err err = host.render();
+        const PF_Err err = host->render();
         if (err != PF_Err_NONE) {
             state.SkipWithError(("render returned " + std::to_string(err)).c_str());
-            break;
+            return;
         }
     }
-    CountFrames(state, size);
-    state.SetLabel(m.renderer);
+    clock.stop(state.iterations());
+    CountPixels(state, size);
+    state.SetLabel(Renderer());
+}
+
+ReferencePipeline& Reference() {
+    static ReferencePipeline kReference;
+    return kReference;
+}
+
+void ReferenceRender(benchmark::State& state, const std::string& row, const std::string& fill, int blend, Size size) {
+    const Test::FillScene scene = MakeScene(fill, blend, size.width, size.height);
+    World input(size.width, size.height), output(size.width, size.height);
+    PaintLayer(input.bytes().data(), std::size_t(input.rowbytes()), size.width, size.height);
+    ReferencePipeline& reference = Reference();
+    std::string error;
+    if (!reference.prepare(scene, size.width, size.height, error)) {
+        reference.release();
+        state.SkipWithError(("the reference pipeline cannot run: " + error).c_str());
+        return;
+    }
+    const auto frame = [&] {
+        reference.render(input.bytes().data(), std::size_t(input.rowbytes()), output.bytes().data(),
+                         std::size_t(output.rowbytes()));
+    };
+    frame();
+    const Test::FrameComparison check = Test::CompareFrame(scene, input, output);
+    if (!check.ok()) {
+        reference.release();
+        state.SkipWithError(("the reference frame is not the model's: " + std::to_string(check.wrong) +
+                             " pixels wrong" + (check.first.empty() ? "" : ", first " + check.first.front()))
+                                .c_str());
+        return;
+    }
+    LoopClock clock(row);
+    clock.start();
+    for (auto _ : state) frame();
+    clock.stop(state.iterations());
+    reference.release();
+    CountPixels(state, size);
 }
 
 void CpuRender(benchmark::State& state, const std::string& fill, int blend, Size size) {
     const std::size_t rowbytes = std::size_t(size.width) * 4;
     std::vector<std::uint8_t> input(rowbytes * size.height), output(input.size());
     PaintLayer(input.data(), rowbytes, size.width, size.height);
-    const CpuFill cpu = MakeCpuFill(MakeScene(fill, blend, size.width, size.height));
+    const CpuFill cpu = MakeCpuFill(MakeScene(fill, blend, size.width, size.height).model());
     for (auto _ : state) {
         RenderCpu(cpu, input.data(), rowbytes, output.data(), rowbytes, size.width, size.height);
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(output.data());
-    CountFrames(state, size);
+    CountPixels(state, size);
     state.SetLabel("1 thread");
 }
 
@@ -254,29 +253,185 @@ void MemcpyFloor(benchmark::State& state, Size size) {
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(output.data());
-    CountFrames(state, size);
+    CountPixels(state, size);
+}
+
+void Encode(benchmark::State& state, const std::string& fill, PngCompression compression, Size size) {
+    std::string failure;
+    HeadlessHost* host = CheckedHost(MakeScene(fill, Model::kNormal, size.width, size.height), size, failure);
+    if (!host) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    const World& frame = host->output();
+    std::vector<std::uint8_t> file;
+    for (auto _ : state) {
+        if (!EncodePng(frame.width(), frame.height(), frame.bytes().data(), std::size_t(frame.rowbytes()), compression,
+                       file, failure)) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+    }
+    state.counters["file_MB"] = double(file.size()) / 1e6;
+    CountPixels(state, size);
+}
+
+// A fresh folder for a sequence's frames, removed with them.
+class FrameFolder {
+public:
+    FrameFolder() {
+        char name[] = "/tmp/tqfill-bench-XXXXXX";
+        if (mkdtemp(name)) mPath = name;
+    }
+    ~FrameFolder() {
+        std::error_code ignored;
+        if (!mPath.empty()) std::filesystem::remove_all(mPath, ignored);
+    }
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+// encoders 0: every frame encoded and written on the render thread.
+void Sequence(benchmark::State& state, const std::string& row, const std::string& fill, int encoders,
+              PngCompression compression, Size size) {
+    std::string failure;
+    HeadlessHost* host = CheckedHost(MakeScene(fill, Model::kNormal, size.width, size.height), size, failure);
+    if (!host) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    FrameFolder folder;
+    if (folder.path().empty()) {
+        state.SkipWithError("no folder for the frames");
+        return;
+    }
+    const World& out = host->output();
+    const std::size_t frameBytes = out.bytes().size();
+    const EncoderPool::Writer writer = PngFrameWriter(compression);
+    std::unique_ptr<EncoderPool> pool;
+    if (encoders > 0)
+        pool = std::make_unique<EncoderPool>(encoders, EncoderPool::DefaultBound(encoders, frameBytes), writer);
+
+    LoopClock clock(row);
+    clock.start();
+    long n = 0;
+    for (auto _ : state) {
+        if (host->render() != PF_Err_NONE) {
+            state.SkipWithError("render failed");
+            return;
+        }
+        EncoderPool::Frame frame;
+        frame.number = n;
+        frame.path = folder.path() + "/f_" + std::to_string(n) + ".png";
+        frame.width = out.width();
+        frame.height = out.height();
+        frame.rowBytes = std::size_t(out.rowbytes());
+        frame.pixels = out.bytes();
+        ++n;
+        const bool ok = pool ? pool->submit(std::move(frame)) : writer(frame, failure);
+        // The last frame is on disk before the time stops.
+        if (ok && pool && n == static_cast<long>(state.max_iterations)) pool->finish(failure);
+        if (!ok || !failure.empty()) {
+            if (pool) pool->finish(failure);
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+    }
+    clock.stop(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(encoders > 0 ? std::to_string(encoders) + " encoder thread" + (encoders > 1 ? "s" : "")
+                                : "encoded on the render thread");
+}
+
+benchmark::internal::Benchmark* Timed(benchmark::internal::Benchmark* row, bool hd, int hdIterations) {
+    row->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    if (hd) row->Iterations(hdIterations);
+    return row;
 }
 
 void RegisterAll() {
     for (const Size size : kSizes) {
         const std::string sizeName = SizeName(size);
-        benchmark::RegisterBenchmark(("Floor/memcpy/" + sizeName).c_str(),
-                                     [size](benchmark::State& state) { MemcpyFloor(state, size); })
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+        Timed(benchmark::RegisterBenchmark(("Floor/memcpy/" + sizeName).c_str(),
+                                           [size](benchmark::State& state) { MemcpyFloor(state, size); }),
+              false, 0);
         for (const std::string& fill : SceneNames()) {
             for (const int blend : kBlends) {
-                const std::string suffix = "/" + fill + "/" + BlendName(blend) + "/" + sizeName;
-                benchmark::RegisterBenchmark(("GPU" + suffix).c_str(),
-                                             [=](benchmark::State& state) { GpuRender(state, fill, blend, size); })
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond);
-                benchmark::RegisterBenchmark(("CPU" + suffix).c_str(),
-                                             [=](benchmark::State& state) { CpuRender(state, fill, blend, size); })
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond);
+                const std::string suffix = "/" + fill + "/" + Test::BlendModeName(blend) + "/" + sizeName;
+                const bool hd = IsHd(size);
+                const std::string reference = "Reference" + suffix, gpu = "GPU" + suffix;
+                Timed(benchmark::RegisterBenchmark(
+                          reference.c_str(),
+                          [=](benchmark::State& state) { ReferenceRender(state, reference, fill, blend, size); }),
+                      hd, kFrameIterations1080);
+                Timed(benchmark::RegisterBenchmark(
+                          gpu.c_str(), [=](benchmark::State& state) { GpuRender(state, gpu, fill, blend, size); }),
+                      hd, kFrameIterations1080);
+                Timed(
+                    benchmark::RegisterBenchmark(("CPU" + suffix).c_str(),
+                                                 [=](benchmark::State& state) { CpuRender(state, fill, blend, size); }),
+                    hd, kFrameIterations1080);
             }
         }
+    }
+    // What encoding costs and makes at the levels worth choosing from.
+    const PngCompression levels[] = {{1, PngFilter::None}, {1, PngFilter::Sub}, {1, PngFilter::Up}, {1, PngFilter::All},
+                                     {3, PngFilter::Up},   {6, PngFilter::Up},  {6, PngFilter::All}};
+    for (const std::string fill : {"Linear2", "Radial11"}) {
+        for (const PngCompression& c : levels)
+            Timed(benchmark::RegisterBenchmark(
+                      ("Encode/" + fill + "/" + PngCompressionName(c) + "/" + SizeName(kHd)).c_str(),
+                      [=](benchmark::State& state) { Encode(state, fill, c, kHd); }),
+                  true, kFrameIterations1080);
+    }
+    const PngCompression libpngDefault{6, PngFilter::All};
+    for (const std::string fill : {"Linear2", "Radial11"}) {
+        struct Run {
+            int encoders;
+            PngCompression compression;
+        };
+        for (const Run run : {Run{0, libpngDefault}, Run{0, DefaultSequenceCompression()},
+                              Run{1, DefaultSequenceCompression()}, Run{2, DefaultSequenceCompression()}}) {
+            const std::string name = "Sequence/" + fill + "/" + SizeName(kHd) + "/" +
+                                     (run.encoders ? "encoders:" + std::to_string(run.encoders) : "serial") + "/" +
+                                     PngCompressionName(run.compression);
+            Timed(benchmark::RegisterBenchmark(name.c_str(),
+                                               [=](benchmark::State& state) {
+                                                   Sequence(state, name, fill, run.encoders, run.compression, kHd);
+                                               }),
+                  true, kSequenceFrames);
+        }
+    }
+}
+
+// The ratios the rows were run for, where both rows ran.
+void PrintRatios() {
+    const auto& m = Measured();
+    const auto seconds = [&](const std::string& name) {
+        const auto it = m.find(name);
+        return it == m.end() ? 0.0 : it->second;
+    };
+    std::printf("\nFull render / reference pipeline (wall time per frame):\n");
+    for (const Size size : kSizes)
+        for (const std::string& fill : SceneNames())
+            for (const int blend : kBlends) {
+                const std::string suffix = "/" + fill + "/" + Test::BlendModeName(blend) + "/" + SizeName(size);
+                const double gpu = seconds("GPU" + suffix), ref = seconds("Reference" + suffix);
+                if (gpu > 0 && ref > 0)
+                    std::printf("  %-30s %7.2f ms / %7.2f ms = %.2f\n", suffix.c_str() + 1, gpu * 1e3, ref * 1e3,
+                                gpu / ref);
+            }
+    std::printf("\nSequence frame / render-only frame (wall time per frame, render-only = GPU row):\n");
+    for (const auto& [name, perFrame] : m) {
+        if (name.rfind("Sequence/", 0) != 0) continue;
+        const std::string fill = name.substr(9, name.find('/', 9) - 9);
+        const double render = seconds("GPU/" + fill + "/Normal/" + SizeName(kHd));
+        if (render > 0)
+            std::printf("  %-48s %7.2f ms / %7.2f ms = %.2f\n", name.c_str() + 9, perFrame * 1e3, render * 1e3,
+                        perFrame / render);
     }
 }
 
@@ -287,6 +442,7 @@ void RegisterAll() {
 // Google Benchmark's own main, with the module set up before the run (for
 // the renderer in the context) and set down after it.
 int main(int argc, char** argv) {
+    using namespace Tavrolin::Fill;
     using namespace Tavrolin::Fill::Bench;
     std::vector<char*> args(argv, argv + argc);
     bool minTimeGiven = false;
@@ -297,16 +453,19 @@ int main(int argc, char** argv) {
     argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SetUpModule();
-    const Module& m = TheModule();
-    benchmark::AddCustomContext("gl_renderer", m.renderer.empty() ? "unknown" : m.renderer);
-    benchmark::AddCustomContext("gl_version", m.version.empty() ? "unknown" : m.version);
-    benchmark::AddCustomContext(
-        "gpu_note", m.failure.empty() ? "GPU rows run on the renderer above; llvmpipe is software GL on the CPU"
-                                      : "GPU rows skipped: " + m.failure);
+    const Test::ModuleSetup& setup = Test::SetUpModuleOnce(ModulePath());
+    const std::string version = LineAfter(setup.printed, "OpenGL Version:  ");
+    benchmark::AddCustomContext("gl_renderer", Renderer());
+    benchmark::AddCustomContext("gl_version", version.empty() ? "unknown" : version);
+    benchmark::AddCustomContext("gpu_note", setup.ok ? "GPU rows run on the renderer above; llvmpipe is software GL "
+                                                       "on the CPU"
+                                                     : "GPU rows skipped: " + setup.failure);
+    benchmark::AddCustomContext("cpu_time", "every thread of the process");
     RegisterAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    SetDownModule();
+    PrintRatios();
+    const Test::ModuleSetdown down = Test::SetDownModuleOnce(ModulePath());
+    if (!down.ok()) std::cerr << "tqfill_bench: global set-down: " << down.failure << " " << down.result << "\n";
     return 0;
 }
