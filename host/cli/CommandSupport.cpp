@@ -1,4 +1,5 @@
-// Option handling shared by the subcommands.
+// What every subcommand shares: its standard options, the keeping of the
+// module's output, the writing of standard output.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -6,11 +7,15 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "host/cli/Commands.h"
+#include "host/lib/HeadlessHost.h"
 
 namespace Tavrolin::Fill::Cli {
 
@@ -27,47 +32,53 @@ std::string DefaultModulePath() {
     return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed : beside;
 }
 
-bool ArgReader::option(const char* name, std::string* value) {
-    if (done()) return false;
-    const std::string& a = mArgs[mPos];
-    const std::string prefix = std::string(name) + "=";
-    if (a.compare(0, prefix.size(), prefix) == 0) {
-        *value = a.substr(prefix.size());
-        ++mPos;
-        return true;
+std::unique_ptr<HeadlessHost> LoadModule(const std::string& path) {
+    try {
+        return std::make_unique<HeadlessHost>(path);
+    } catch (const HostError& e) {
+        throw FileError(e.what());
     }
-    if (a != name) return false;
-    if (mPos + 1 >= mArgs.size()) throw UsageError(std::string(name) + " needs a value");
-    *value = mArgs[mPos + 1];
-    mPos += 2;
-    return true;
 }
 
-bool ArgReader::flag(const char* name) {
-    if (done() || mArgs[mPos] != name) return false;
-    ++mPos;
-    return true;
+Command::Command(CLI::App& parent, const char* name, const char* summary, const char* description, const char* footer)
+    : mName(name), mSummary(summary), mApp(parent.add_subcommand(name, summary)) {
+    mApp->description(description);
+    if (footer) mApp->footer(footer);
+    // Anything left over is reported by main in the command's own words.
+    mApp->allow_extras();
+    mApp->add_option("--module", mModule,
+                     "the effect module (default: TQFill.so beside tqfill, or in PREFIX/lib/tqfill once installed)")
+        ->type_name("PATH")
+        ->group("standard");
+    mApp->add_flag_callback(
+            "-v,--verbose", [] { ModuleOutput::setVerbose(); },
+            "show what the effect prints (its OpenGL banner) on standard error; without it that is shown only when the "
+            "effect fails")
+        ->group("standard");
 }
 
-void ArgReader::unknown() const {
-    const std::string& a = mArgs[mPos];
-    throw UsageError(a.size() > 1 && a[0] == '-' ? "unknown option " + a : "unexpected argument " + a);
+void Command::require(CLI::Option* option, const std::string& whenMissing) {
+    option->required();
+    mMissing[option] = whenMissing;
 }
 
-int ParseInt(const std::string& text, int min, int max, const char* what) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || v < min || v > max)
-        throw UsageError(std::string(what) + " must be a whole number from " + std::to_string(min) + " to " +
-                         std::to_string(max) + ", not \"" + text + "\"");
-    return int(v);
+std::string Command::missingMessage(const CLI::Option* option) const {
+    const auto found = mMissing.find(option);
+    return found != mMissing.end() ? found->second : "no " + option->get_name() + " given";
 }
 
-bool ReadVerbose(ArgReader& reader) {
-    if (!reader.flag("-v") && !reader.flag("--verbose")) return false;
-    ModuleOutput::setVerbose();
-    return true;
+void WriteStandardOutput(const std::string& text) {
+    std::cout.flush();
+    std::fflush(stdout);
+    const char* data = text.data();
+    size_t size = text.size();
+    while (size > 0) {
+        const ssize_t n = write(STDOUT_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw FileError(std::string("cannot write to standard output: ") + std::strerror(errno));
+        data += n;
+        size -= size_t(n);
+    }
 }
 
 namespace {

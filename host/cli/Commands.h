@@ -1,63 +1,98 @@
-// The subcommands of tqfill. Each lives in its own file and is listed once in
-// the table in main.cpp.
+// The subcommands of tqfill. Each lives in its own file, registers its
+// options on a CLI11 subcommand when it is made, and is listed once in
+// MakeCommands (main.cpp).
 #pragma once
 
 #include <iosfwd>
-#include <stdexcept>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/cli/CliErrors.h"
+
+namespace CLI {
+class App;
+class Option;
+} // namespace CLI
+
+namespace Tavrolin::Fill {
+class HeadlessHost;
+}
+
 namespace Tavrolin::Fill::Cli {
-
-// A mistake in what the user asked for; reported on stderr, exit status 2.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-struct Command {
-    const char* name;
-    const char* summary; // one line for `tqfill --help`
-    // Arguments after the subcommand's name; returns the exit status. Throws
-    // UsageError (or any std::exception) for main to report.
-    int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-};
-
-const std::vector<Command>& CommandTable();
-
-int RunAbout(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RunParams(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RunRender(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RunSequence(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RunGallery(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-// ---- shared option handling ----
 
 // TQFill.so beside the running executable.
 std::string DefaultModulePath();
 
-// Walks the arguments of one subcommand: options with a value ("--name V" or
-// "--name=V") and flags. Anything it is not asked about is an error.
-class ArgReader {
+// The module at `path` loaded into a headless host; throws FileError saying
+// why when it cannot be loaded.
+std::unique_ptr<HeadlessHost> LoadModule(const std::string& path);
+
+// One subcommand: its options, bound to its members, and what it does with
+// them once the command line has been read.
+class Command {
 public:
-    explicit ArgReader(const std::vector<std::string>& args) : mArgs(args) {}
-    bool done() const { return mPos >= mArgs.size(); }
-    // True (and *value set) when the next argument is this option.
-    bool option(const char* name, std::string* value);
-    bool flag(const char* name);
-    // Throws UsageError naming the next argument.
-    [[noreturn]] void unknown() const;
+    virtual ~Command() = default;
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+
+    CLI::App& app() const { return *mApp; }
+    const std::string& name() const { return mName; }
+    // One line for `tqfill --help`.
+    const std::string& summary() const { return mSummary; }
+
+    // What the command does. Its output goes to `out`, which main writes to
+    // standard output once the command is done; its messages to `err`.
+    // Returns the exit status or throws one of the errors of CliErrors.h.
+    virtual int run(std::ostream& out, std::ostream& err) = 0;
+
+    // The message for a required option that was not given (the option's
+    // own when it has one).
+    std::string missingMessage(const CLI::Option* option) const;
+
+protected:
+    // Adds the subcommand to `parent` with -v/--verbose and --module PATH,
+    // which every command takes. `description` and `footer` are paragraphs
+    // of the command's --help, before and after the options.
+    Command(CLI::App& parent, const char* name, const char* summary, const char* description,
+            const char* footer = nullptr);
+
+    // Marks `option` required, with the message given when it is missing.
+    void require(CLI::Option* option, const std::string& whenMissing);
+
+    std::string mModule = DefaultModulePath();
 
 private:
-    const std::vector<std::string>& mArgs;
-    size_t mPos = 0;
+    std::string mName, mSummary;
+    CLI::App* mApp;
+    std::map<const CLI::Option*, std::string> mMissing;
 };
+
+using CommandList = std::vector<std::unique_ptr<Command>>;
+
+// Every subcommand, added to `app` in the order `tqfill --help` lists them.
+CommandList MakeCommands(CLI::App& app);
+
+std::unique_ptr<Command> MakeAboutCommand(CLI::App& app);
+std::unique_ptr<Command> MakeParamsCommand(CLI::App& app);
+std::unique_ptr<Command> MakeRenderCommand(CLI::App& app);
+std::unique_ptr<Command> MakeSequenceCommand(CLI::App& app);
+std::unique_ptr<Command> MakeGalleryCommand(CLI::App& app);
+
+// The help text's layout for tqfill and each of its commands: a usage line
+// made from the options, the description, the options in two columns, the
+// footer, the exit status.
+void UseHelpLayout(CLI::App& app, const CommandList& commands);
+
+// The exit status line every --help ends with.
+extern const char* const kExitStatusHelp;
 
 // What the module prints on standard output (its OpenGL banner, and why a
 // frame or set-up failed) is kept aside in an unlinked temporary file while a
 // ModuleOutput is alive, so that a command's own output stays clean and a
 // command that works says nothing. main shows what was kept on standard error
-// when the command failed, and drops it otherwise. With -v/--verbose it goes
+// when the effect failed, and drops it otherwise. With -v/--verbose it goes
 // to standard error as it comes. Instances may nest; the first restores
 // standard output.
 class ModuleOutput {
@@ -80,10 +115,8 @@ private:
     int mSaved = -1;
 };
 
-// Reads -v or --verbose: the module's output shown as it comes.
-bool ReadVerbose(ArgReader& reader);
-
-// Parses a whole decimal integer in [min, max]; throws UsageError naming `what`.
-int ParseInt(const std::string& text, int min, int max, const char* what);
+// Writes all of `text` to standard output; throws FileError saying why when
+// it cannot (a full disk, a closed pipe).
+void WriteStandardOutput(const std::string& text);
 
 } // namespace Tavrolin::Fill::Cli

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/cli/Commands.h"
-#include "host/cli/ParamValues.h"
+#include <CLI/CLI.hpp>
+
 #include "host/cli/Session.h"
-#include "host/io/Png.h"
-#include "host/lib/HeadlessHost.h"
 
 namespace Tavrolin::Fill::Cli {
 
@@ -44,109 +42,73 @@ const char* const kCellSettings[] = {
     "Sweep Center=50%,50%",
 };
 
-const char* const kGalleryHelp =
-    "usage: tqfill gallery [-i|--input IN.png | --size WxH] [--cell WxH] [--module PATH]\n"
-    "                      [-v|--verbose] -o|--output OUT.png\n"
-    "\n"
-    "Draws every fill type with every blend mode into one picture of 6 x 4 cells,\n"
-    "each cell a render of the effect over the layer scaled to the cell.\n"
-    "\n"
-    "  rows, top to bottom:    Solid Color, Linear Gradient, Radial Gradient,\n"
-    "                          Sweep Gradient\n"
-    "  columns, left to right: Normal, Multiply, Add, Screen, Overlay, Replace\n"
-    "\n"
-    "The picture is 6 cell widths by 4 cell heights, the cells edge to edge. Every\n"
-    "cell uses the solid colour #FF8000 and three stops: #FFD000 at 0 %, #00A0FF at\n"
-    "50 % with 50 % opacity, #C000C0 at 100 %; the linear gradient runs from the\n"
-    "left edge to the right edge through the middle, the radial one from the cell's\n"
-    "centre (no focal offset) with a radius of half the cell's diagonal, rounded,\n"
-    "the sweep one around the centre.\n"
-    "\n"
-    "  -i, --input IN.png    the layer (8-bit RGBA PNG; other PNGs are converted)\n"
-    "      --size WxH        the built-in picture at this size (default 320x200)\n"
-    "      --cell WxH        the size of one cell (default 160x100; at most 2048)\n"
-    "      --module PATH     the effect module (default: TQFill.so beside tqfill)\n"
-    "  -o, --output OUT.png  the gallery; an existing file is replaced only on success\n"
-    "  -v, --verbose         show what the effect prints (its OpenGL banner) on\n"
-    "                        standard error; without it that is shown only when\n"
-    "                        the effect fails\n"
-    "  -h, --help            this text\n"
-    "\n"
-    "Exit status: 0 done, 1 the effect could not render, 2 a wrong argument, size\n"
-    "or file.\n";
+const char* const kDescription =
+    "Draws every fill type with every blend mode into one picture of 6 x 4 cells, each cell a render of the effect "
+    "over the layer scaled to the cell.\n"
+    "  rows, top to bottom:     Solid Color, Linear Gradient, Radial Gradient, Sweep Gradient\n"
+    "  columns, left to right:  Normal, Multiply, Add, Screen, Overlay, Replace\n"
+    "The picture is 6 cell widths by 4 cell heights, the cells edge to edge. Every cell uses the solid colour "
+    "#FF8000 and three stops: #FFD000 at 0 %, #00A0FF at 50 % with 50 % opacity, #C000C0 at 100 %; the linear "
+    "gradient runs from the left edge to the right edge through the middle, the radial one from the cell's centre "
+    "(no focal offset) with a radius of half the cell's diagonal, rounded, the sweep one around the centre.";
 
-[[noreturn]] void fail(const std::string& message) { throw UsageError(message); }
-
-struct Options {
-    SourceOptions source;
-    long cellWidth = 160, cellHeight = 100;
-    std::string output;
-    bool help = false;
-};
-
-Options parseArguments(const std::vector<std::string>& args) {
-    Options options;
-    ArgReader reader(args);
-    std::string value;
-    while (!reader.done()) {
-        if (options.source.read(reader)) continue;
-        if (reader.flag("-h") || reader.flag("--help")) {
-            options.help = true;
-        } else if (reader.option("--cell", &value)) {
-            ParseSize(value, kMaxCellSide, options.cellWidth, options.cellHeight, "cell size");
-        } else if (reader.option("-o", &value) || reader.option("--output", &value)) {
-            options.output = value;
-        } else {
-            reader.unknown();
-        }
+class GalleryCommand : public RenderingCommand {
+public:
+    explicit GalleryCommand(CLI::App& parent)
+        : RenderingCommand(parent, "gallery", "draw every fill type with every blend mode in one picture", kDescription,
+                           nullptr,
+                           {"OUT.png",
+                            "the gallery: a .png file, replaced whole and only on success, keeping its mode; a "
+                            "device, FIFO or socket is written in place; - for standard output",
+                            "no output file: give -o OUT.png", false, false}) {
+        app()
+            .add_option_function<std::string>(
+                "--cell",
+                [this](const std::string& text) {
+                    ParseSize(text, kMaxCellSide, mCellWidth, mCellHeight, "cell size");
+                },
+                "the size of one cell (default 160x100; at most 2048)")
+            ->type_name("WxH");
     }
-    if (options.help) return options;
-    options.source.check();
-    if (options.output.empty()) fail("no output file: give -o OUT.png");
-    return options;
-}
 
-int run(const Options& options, std::ostream& err) {
-    const int cellWidth = static_cast<int>(options.cellWidth), cellHeight = static_cast<int>(options.cellHeight);
-    const ArgbImage layer = ScalePicture(options.source.picture(), cellWidth, cellHeight);
+private:
+    ArgbImage makeLayer(ArgbImage picture) const override {
+        return ScalePicture(picture, static_cast<int>(mCellWidth), static_cast<int>(mCellHeight));
+    }
 
-    const auto session = Session::open("gallery", options.source.module, layer);
-    if (!session->setUp(err)) return kExitRenderFailed;
-    for (const char* text : kCellSettings) session->set(text);
-    session->set("Radial Radius=" + std::to_string(std::lround(0.5 * std::hypot(cellWidth, cellHeight))));
+    void checkMemory(int layerWidth, int layerHeight) const override {
+        const std::uint64_t width = std::uint64_t(kColumns) * std::uint64_t(layerWidth),
+                            height = std::uint64_t(kRows) * std::uint64_t(layerHeight);
+        CheckMemory(FrameBytes(layerWidth, layerHeight) + width * height * 4,
+                    "a gallery of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+    }
 
-    ArgbImage gallery(kColumns * cellWidth, kRows * cellHeight);
-    for (int row = 0; row < kRows; ++row) {
-        session->set(std::string("Fill Type=") + kFillTypes[row]);
-        for (int column = 0; column < kColumns; ++column) {
-            session->set(std::string("Blend Mode=") + kBlendModes[column]);
-            if (!session->render()) {
-                err << "tqfill gallery: "
-                    << session->renderFailure(std::string(kFillTypes[row]) + " with " + kBlendModes[column]) << "\n";
-                return kExitRenderFailed;
+    std::optional<ArgbImage> render(Session& session, std::ostream&) override {
+        const int cellWidth = static_cast<int>(mCellWidth), cellHeight = static_cast<int>(mCellHeight);
+        for (const char* text : kCellSettings) session.set(text);
+        session.set("Radial Radius=" + std::to_string(std::lround(0.5 * std::hypot(cellWidth, cellHeight))));
+
+        ArgbImage gallery(kColumns * cellWidth, kRows * cellHeight);
+        for (int row = 0; row < kRows; ++row) {
+            session.set(std::string("Fill Type=") + kFillTypes[row]);
+            for (int column = 0; column < kColumns; ++column) {
+                session.set(std::string("Blend Mode=") + kBlendModes[column]);
+                session.render(std::string(kFillTypes[row]) + " with " + kBlendModes[column]);
+                const World& cell = session.frame();
+                for (int y = 0; y < cellHeight; ++y)
+                    std::memcpy(gallery.pixel(column * cellWidth, row * cellHeight + y),
+                                cell.bytes().data() + static_cast<size_t>(y) * static_cast<size_t>(cell.rowbytes()),
+                                static_cast<size_t>(cellWidth) * 4);
             }
-            const World& cell = session->frame();
-            for (int y = 0; y < cellHeight; ++y)
-                std::memcpy(gallery.pixel(column * cellWidth, row * cellHeight + y),
-                            cell.bytes().data() + static_cast<size_t>(y) * static_cast<size_t>(cell.rowbytes()),
-                            static_cast<size_t>(cellWidth) * 4);
         }
+        return gallery;
     }
 
-    std::string error;
-    if (!WritePng(options.output, gallery, error)) fail(error);
-    return 0;
-}
+    long mCellWidth = 160, mCellHeight = 100;
+};
 
 } // namespace
 
-int RunGallery(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const Options options = parseArguments(args);
-    if (options.help) {
-        out << kGalleryHelp;
-        return 0;
-    }
-    return RunWithModule("gallery", err, [&] { return run(options, err); });
-}
+std::unique_ptr<Command> MakeGalleryCommand(CLI::App& app) { return std::make_unique<GalleryCommand>(app); }
 
 } // namespace Tavrolin::Fill::Cli

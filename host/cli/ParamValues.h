@@ -1,11 +1,13 @@
 // What a user writes on tqfill's command line for the effect: parameter
-// values ("NAME=VALUE"), the layer's size, and the layer picture itself.
-// Every subcommand that takes these uses this one grammar.
+// values ("NAME=VALUE") and sizes. Every subcommand that takes these uses
+// this one grammar. It reads text only (no file, no module), so that a fuzzer
+// can drive it with hand-made parameter records.
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "host/io/Png.h"
+#include "host/cli/CliErrors.h"
 #include "host/lib/HeadlessHost.h"
 
 namespace Tavrolin::Fill::Cli {
@@ -15,52 +17,80 @@ constexpr int kMaxLayerSide = 16384;
 
 std::string Trim(const std::string& text);
 
+// Equal but for the case of ASCII letters.
+bool EqualNoCase(const std::string& a, const std::string& b);
+
 // A whole text (blanks around it allowed) as a finite number, or false.
 bool ParseNumber(const std::string& text, double& value);
 
 // A whole number from 1 to max, or false.
 bool ParsePositiveInt(const std::string& text, long max, long& value);
 
+// A whole decimal integer in [min, max]; throws UsageError naming `what`.
+int ParseInt(const std::string& text, int min, int max, const char* what);
+
 // "WxH" (or "WXH") with whole numbers from 1 to max; throws UsageError
 // naming `what` ("size", "cell size") otherwise.
 void ParseSize(const std::string& text, long max, long& width, long& height, const char* what = "size");
 
+// A pop-up's choices from its "A|B|C" text.
+std::vector<std::string> SplitChoices(const char* text);
+
+// The 1-based choice that `text` names: the exact text first, then the text
+// in any case, then (with allowPrefix) the one choice that starts so, in any
+// case; then a number from 1 to the count. 0 when none does.
+int MatchChoice(const std::vector<std::string>& choices, const std::string& text, bool allowPrefix = false);
+
+// A colour as {alpha, red, green, blue} in 0..255, from
+//   #RRGGBB          opaque
+//   #AARRGGBB        alpha first, the engine's own order
+//   rgb(R,G,B)       each 0 to 255
+//   rgba(R,G,B,A)    R, G, B 0 to 255, A 0 to 1 (straight alpha)
+//   R,G,B[,A]        each 0 to 1
+// Case and blanks around the parts do not matter. False when `text` is none
+// of these or a part is out of its range.
+bool ParseColor(const std::string& text, double argb[4]);
+
+// What ParseColor takes, for messages.
+extern const char* const kColorForms;
+
 // The value of parameter `def` (called `name`) from the user's text, by the
 // parameter's type:
-//   pop-up    its choice text or 1-based number; the text wins, so
-//             "Color Stop Amount=3" is the choice "3"
-//   colour    #RRGGBB or #AARRGGBB (alpha first)
+//   pop-up    its choice text in any case, or its 1-based number; the text
+//             wins, so "Color Stop Amount=3" is the choice "3"
+//   colour    as ParseColor
 //   point     X,Y in layer pixels or X%,Y% of the layer
 //   angle     degrees
-//   slider    a number (float sliders within their valid range)
-//   checkbox  on/off, true/false, 1/0
+//   slider    a number (float sliders within their valid range; one shown
+//             in percent with or without "%")
+//   checkbox  on/off, true/false, yes/no, 1/0 in any case
 // Throws UsageError with what was expected.
 ParamValue ParseParamValue(const PF_ParamDef& def, const std::string& name, const std::string& text, int layerWidth,
                            int layerHeight);
 
-// The index of the value-holding parameter called `name`; throws UsageError
-// when there is none.
+// The value-holding parameter called `name`: the exact name first, then the
+// one name equal in any case. Throws UsageError when there is none or the
+// name is ambiguous.
 int ParamIndex(const HeadlessHost& host, const std::string& name);
 
 // One "NAME=VALUE" (split at the first '='), parsed against the host's
 // parameters; throws UsageError naming `option` ("--set") when it is malformed.
 struct ParamSetting {
     int index = 0;
-    std::string name;
+    std::string name; // as the effect spells it
     ParamValue value;
 };
 ParamSetting ParseSetting(const HeadlessHost& host, const std::string& text, int layerWidth, int layerHeight,
                           const char* option = "--set");
 
-// The layer picture: the PNG at `input` when it is not empty, else the
-// built-in picture scaled (nearest pixel) to width x height. Throws
-// UsageError when the file cannot be read or is larger than kMaxLayerSide.
-ArgbImage LoadLayerPicture(const std::string& input, long width, long height);
-
-// `picture` scaled to width x height, nearest pixel.
-ArgbImage ScalePicture(const ArgbImage& picture, int width, int height);
-
-// New layer worlds of the picture's size, the picture as the input.
-void SetLayerPicture(HeadlessHost& host, const ArgbImage& picture);
+// A keyframe "NAME@SECONDS=VALUE": the name and value unparsed (they need the
+// module's parameters), the time read. Throws UsageError.
+struct KeySetting {
+    std::string text; // as given, for messages
+    std::string name;
+    double seconds = 0;
+    std::string value;
+};
+KeySetting ParseKey(const std::string& text);
 
 } // namespace Tavrolin::Fill::Cli

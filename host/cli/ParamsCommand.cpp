@@ -1,67 +1,20 @@
 // tqfill params: the parameters as the host holds them after set-up, and
 // which of them the effect shows for a fill type and a number of stops.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <optional>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "host/cli/Commands.h"
+#include "host/cli/ParamValues.h"
 #include "host/lib/HeadlessHost.h"
 
 namespace Tavrolin::Fill::Cli {
 
 namespace {
-
-const char kParamsHelp[] =
-    "usage: tqfill params [--fill-type CHOICE] [--stops N] [--module PATH] [-v|--verbose]\n"
-    "\n"
-    "Lists every parameter: index, name, type, default, range, and whether the\n"
-    "effect shows it for the given fill type and number of colour stops.\n"
-    "\n"
-    "  --fill-type CHOICE  a \"Fill Type\" choice by its text (or the start of it,\n"
-    "                      any case) or its number 1 to 4 (default: Solid Color)\n"
-    "  --stops N           colour stops, 2 to 11 (default: 2)\n"
-    "  --module PATH       the effect module (default: TQFill.so beside tqfill)\n"
-    "  -v, --verbose       show what the effect prints (its OpenGL banner) on\n"
-    "                      standard error; without it that is shown only when\n"
-    "                      the effect fails\n"
-    "  -h, --help          this text\n";
-
-std::vector<std::string> SplitChoices(const char* text) {
-    std::vector<std::string> out;
-    if (!text) return out;
-    std::string s(text);
-    size_t start = 0;
-    for (size_t bar; (bar = s.find('|', start)) != std::string::npos; start = bar + 1)
-        out.push_back(s.substr(start, bar - start));
-    out.push_back(s.substr(start));
-    return out;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// A 1-based choice from its number, its text or a unique start of it.
-int ParseChoice(const std::string& text, const std::vector<std::string>& choices, const char* what) {
-    const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; }; // isdigit is undefined for a negative char
-    if (!text.empty() && std::all_of(text.begin(), text.end(), digit))
-        return ParseInt(text, 1, int(choices.size()), what);
-    const std::string want = Lower(text);
-    int found = 0;
-    for (size_t i = 0; i < choices.size(); ++i) {
-        const std::string c = Lower(choices[i]);
-        if (c == want) return int(i) + 1;
-        if (!want.empty() && c.compare(0, want.size(), want) == 0) found = found ? -1 : int(i) + 1;
-    }
-    if (found > 0) return found;
-    std::string list;
-    for (const std::string& c : choices) list += (list.empty() ? "" : ", ") + c;
-    throw UsageError(std::string(what) + " \"" + text + "\" is none of: " + list);
-}
 
 std::string Number(double v) {
     char buffer[64];
@@ -161,70 +114,153 @@ void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     }
 }
 
+double FixedValue(PF_Fixed v) { return v / 65536.0; }
+
+// One parameter for scripts. "default" is given as `-s NAME=VALUE` takes it
+// back: a pop-up's choice text, a colour's #AARRGGBB, a point's "X%,Y%".
+nlohmann::json Record(const PF_ParamDef& d, int index, const std::string& name, bool shown) {
+    nlohmann::json r = {{"index", index}, {"name", name}, {"type", TypeName(d.param_type)}, {"shown", shown}};
+    switch (d.param_type) {
+    case PF_Param_POPUP: {
+        const std::vector<std::string> choices = SplitChoices(d.u.pd.namesptr);
+        r["choices"] = choices;
+        const int k = d.u.pd.dephault;
+        if (k >= 1 && size_t(k) <= choices.size()) r["default"] = choices[size_t(k) - 1];
+        break;
+    }
+    case PF_Param_COLOR: r["default"] = Hex(d.u.cd.dephault); break;
+    case PF_Param_POINT:
+        r["default"] = Fixed(d.u.td.x_dephault) + "%," + Fixed(d.u.td.y_dephault) + "%";
+        r["restrictBounds"] = d.u.td.restrict_bounds != 0;
+        break;
+    case PF_Param_POINT_3D:
+        r["default"] = {d.u.point3d_d.x_dephault, d.u.point3d_d.y_dephault, d.u.point3d_d.z_dephault};
+        break;
+    case PF_Param_ANGLE:
+        r["default"] = FixedValue(d.u.ad.dephault);
+        if (d.u.ad.valid_min != 0 || d.u.ad.valid_max != 0) {
+            r["min"] = FixedValue(d.u.ad.valid_min);
+            r["max"] = FixedValue(d.u.ad.valid_max);
+        }
+        break;
+    case PF_Param_CHECKBOX: r["default"] = d.u.bd.dephault != 0; break;
+    case PF_Param_SLIDER:
+        r["default"] = d.u.sd.dephault;
+        r["min"] = d.u.sd.valid_min;
+        r["max"] = d.u.sd.valid_max;
+        r["sliderMin"] = d.u.sd.slider_min;
+        r["sliderMax"] = d.u.sd.slider_max;
+        break;
+    case PF_Param_FIX_SLIDER:
+        r["default"] = FixedValue(d.u.fd.dephault);
+        r["min"] = FixedValue(d.u.fd.valid_min);
+        r["max"] = FixedValue(d.u.fd.valid_max);
+        r["sliderMin"] = FixedValue(d.u.fd.slider_min);
+        r["sliderMax"] = FixedValue(d.u.fd.slider_max);
+        break;
+    case PF_Param_FLOAT_SLIDER:
+        r["default"] = d.u.fs_d.dephault;
+        r["min"] = d.u.fs_d.valid_min;
+        r["max"] = d.u.fs_d.valid_max;
+        r["sliderMin"] = d.u.fs_d.slider_min;
+        r["sliderMax"] = d.u.fs_d.slider_max;
+        r["precision"] = d.u.fs_d.precision;
+        r["percent"] = (d.u.fs_d.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
+        break;
+    default: break;
+    }
+    return r;
+}
+
 void Check(PF_Err err, const char* what) {
-    if (err)
-        throw std::runtime_error(std::string("the effect's ") + what + " failed with error " + std::to_string(err));
+    if (err) throw EffectError(std::string("the effect's ") + what + " failed with error " + std::to_string(err));
 }
 
 int Require(const HeadlessHost& host, const char* name) {
     const int index = host.indexOf(name);
-    if (index < 0) throw std::runtime_error(std::string("the effect has no \"") + name + "\" parameter");
+    if (index < 0) throw EffectError(std::string("the effect has no \"") + name + "\" parameter");
     return index;
 }
 
+class ParamsCommand : public Command {
+public:
+    explicit ParamsCommand(CLI::App& parent)
+        : Command(parent, "params", "list the parameters and which are shown",
+                  "Lists every parameter: index, name, type, default, range, and whether the effect shows it for the "
+                  "given fill type and number of colour stops.") {
+        mFillOption =
+            app()
+                .add_option(
+                    "--fill-type", mFillText,
+                    "a \"Fill Type\" choice by its text (or the start of it), in any case, or its number 1 to 4 "
+                    "(default: Solid Color)")
+                ->type_name("CHOICE");
+        app()
+            .add_option_function<std::string>(
+                "--stops", [this](const std::string& text) { mStops = ParseInt(text, 2, 11, "--stops"); },
+                "colour stops, 2 to 11 (default: 2)")
+            ->type_name("N");
+        app().add_flag("--json", mJson,
+                       "the table as JSON for scripts: an object with \"fillType\", \"stops\" and \"parameters\", "
+                       "one record per parameter with its index, name, type, shown, and its default as -s takes "
+                       "it back, range and choices where it has them");
+    }
+
+    int run(std::ostream& out, std::ostream&) override {
+        std::vector<std::vector<std::string>> rows = {{"index", "name", "type", "default", "range", "shown"}};
+        nlohmann::json records = nlohmann::json::array();
+        std::string fillName;
+        {
+            ModuleOutput quiet;
+            const auto loaded = LoadModule(mModule);
+            HeadlessHost& host = *loaded;
+            Check(host.globalSetup(), "global set-up");
+            Check(host.paramsSetup(), "parameter set-up");
+            const int fillIndex = Require(host, "Fill Type");
+            const int stopsIndex = Require(host, "Color Stop Amount");
+            const std::vector<std::string> fills = SplitChoices(host.registered(fillIndex).u.pd.namesptr);
+            int fill = 1;
+            if (mFillOption->count() > 0) {
+                fill = MatchChoice(fills, mFillText, true);
+                if (fill == 0) {
+                    std::string list;
+                    for (const std::string& c : fills) list += (list.empty() ? "" : ", ") + c;
+                    throw UsageError("--fill-type \"" + mFillText + "\" is none of: " + list);
+                }
+            }
+            fillName = fills.at(size_t(fill) - 1);
+            host.setValue(fillIndex, ParamValue::scalar(fill));
+            host.setValue(stopsIndex, ParamValue::scalar(mStops - 1)); // choice 1 is two stops
+            Check(host.updateParamsUI(), "parameter UI update");
+            for (int i = 0; i < host.paramCount(); ++i) {
+                const PF_ParamDef& d = host.registered(i);
+                std::string dflt, range;
+                Describe(d, dflt, range);
+                // A module may fill all 32 bytes of the name: read no further.
+                const std::string name(d.name, strnlen(d.name, sizeof d.name));
+                rows.push_back({std::to_string(i), name.empty() ? "-" : name, TypeName(d.param_type), dflt, range,
+                                host.isHidden(i) ? "no" : "yes"});
+                records.push_back(Record(d, i, name, !host.isHidden(i)));
+            }
+            Check(host.globalSetdown(), "global set-down");
+        }
+        if (mJson)
+            out << nlohmann::json{{"fillType", fillName}, {"stops", mStops}, {"parameters", records}}.dump(2) << "\n";
+        else
+            PrintTable(out, rows);
+        return kExitDone;
+    }
+
+private:
+    // An empty value given is a mistake, not the default.
+    std::string mFillText;
+    CLI::Option* mFillOption = nullptr;
+    int mStops = 2;
+    bool mJson = false;
+};
+
 } // namespace
 
-int RunParams(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
-    std::string module = DefaultModulePath();
-    // Unset until given: an empty value given is a mistake, not the default.
-    std::optional<std::string> fillText, stopsText;
-    std::string value;
-    ArgReader reader(args);
-    while (!reader.done()) {
-        if (reader.flag("--help") || reader.flag("-h")) {
-            out << kParamsHelp;
-            return 0;
-        }
-        if (ReadVerbose(reader) || reader.option("--module", &module)) continue;
-        if (reader.option("--fill-type", &value)) {
-            fillText = value;
-            continue;
-        }
-        if (reader.option("--stops", &value)) {
-            stopsText = value;
-            continue;
-        }
-        reader.unknown();
-    }
-    const int stops = stopsText ? ParseInt(*stopsText, 2, 11, "--stops") : 2;
-
-    std::vector<std::vector<std::string>> rows = {{"index", "name", "type", "default", "range", "shown"}};
-    {
-        ModuleOutput quiet;
-        HeadlessHost host(module);
-        Check(host.globalSetup(), "global set-up");
-        Check(host.paramsSetup(), "parameter set-up");
-        const int fillIndex = Require(host, "Fill Type");
-        const int stopsIndex = Require(host, "Color Stop Amount");
-        const int fill =
-            fillText ? ParseChoice(*fillText, SplitChoices(host.registered(fillIndex).u.pd.namesptr), "--fill-type")
-                     : 1;
-        host.setValue(fillIndex, ParamValue::scalar(fill));
-        host.setValue(stopsIndex, ParamValue::scalar(stops - 1)); // choice 1 is two stops
-        Check(host.updateParamsUI(), "parameter UI update");
-        for (int i = 0; i < host.paramCount(); ++i) {
-            const PF_ParamDef& d = host.registered(i);
-            std::string dflt, range;
-            Describe(d, dflt, range);
-            // A module may fill all 32 bytes of the name: read no further.
-            const std::string name(d.name, strnlen(d.name, sizeof d.name));
-            rows.push_back({std::to_string(i), name.empty() ? "-" : name, TypeName(d.param_type), dflt, range,
-                            host.isHidden(i) ? "no" : "yes"});
-        }
-        Check(host.globalSetdown(), "global set-down");
-    }
-    PrintTable(out, rows);
-    return 0;
-}
+std::unique_ptr<Command> MakeParamsCommand(CLI::App& app) { return std::make_unique<ParamsCommand>(app); }
 
 } // namespace Tavrolin::Fill::Cli

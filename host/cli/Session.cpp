@@ -1,108 +1,212 @@
 #include "host/cli/Session.h"
 
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <map>
+#include <set>
+#include <utility>
+
+#include <CLI/CLI.hpp>
+
+#include "host/io/BuiltInPicture.h"
+#include "host/io/MemoryBudget.h"
 
 namespace Tavrolin::Fill::Cli {
 
-bool SourceOptions::read(ArgReader& reader) {
-    std::string value;
-    if (reader.option("-i", &value) || reader.option("--input", &value)) {
-        input = value;
-        hasInput = true;
-    } else if (reader.option("--size", &value)) {
-        ParseSize(value, kMaxLayerSide, width, height);
-        hasSize = true;
-    } else if (reader.option("--module", &value)) {
-        module = value;
-    } else if (ReadVerbose(reader)) {
-    } else {
-        return false;
-    }
-    return true;
-}
+// ---- Session ----
 
-void SourceOptions::check() const {
-    if (hasInput && hasSize) throw UsageError("--input and --size exclude each other");
-    if (hasInput && input.empty()) throw UsageError("--input needs a file name");
-}
-
-Session::Session(const char* command, const std::string& modulePath, const ArgbImage& layer)
-    : mCommand(command), mHost(modulePath), mLayerWidth(layer.width), mLayerHeight(layer.height) {
-    SetLayerPicture(mHost, layer);
-}
-
-std::unique_ptr<Session> Session::open(const char* command, const std::string& modulePath, const ArgbImage& layer) {
-    try {
-        return std::make_unique<Session>(command, modulePath, layer);
-    } catch (const HostError& e) {
-        throw UsageError(e.what());
-    }
+Session::Session(const std::string& modulePath, const ArgbImage& layer)
+    : mHost(LoadModule(modulePath)), mLayerWidth(layer.width), mLayerHeight(layer.height) {
+    SetLayerPicture(*mHost, layer);
 }
 
 Session::~Session() {
     if (!mSetUp) return;
     try {
-        mHost.globalSetdown();
+        mHost->globalSetdown();
     } catch (const std::exception&) {
         // Nothing is left to do with the effect.
     }
 }
 
 void Session::setDownsample(long factor) {
-    mHost.setDownsample(1, static_cast<A_u_long>(factor), 1, static_cast<A_u_long>(factor));
+    mHost->setDownsample(1, static_cast<A_u_long>(factor), 1, static_cast<A_u_long>(factor));
 }
 
-bool Session::setUp(std::ostream& err) {
-    if (mHost.globalSetup() != PF_Err_NONE || mHost.paramsSetup() != PF_Err_NONE) {
-        err << "tqfill " << mCommand << ": the effect could not be set up\n";
-        return false;
-    }
+void Session::setUp() {
+    if (mHost->globalSetup() != PF_Err_NONE || mHost->paramsSetup() != PF_Err_NONE)
+        throw EffectError("the effect could not be set up");
     mSetUp = true;
-    return true;
 }
 
 ParamSetting Session::parse(const std::string& text, const char* option) const {
-    return ParseSetting(mHost, text, mLayerWidth, mLayerHeight, option);
+    return ParseSetting(*mHost, text, mLayerWidth, mLayerHeight, option);
 }
 
 ParamSetting Session::set(const std::string& text, const char* option) {
     const ParamSetting setting = parse(text, option);
-    mHost.setValue(setting.index, setting.value);
+    mHost->setValue(setting.index, setting.value);
     return setting;
 }
 
-bool Session::render() {
-    mResult = mHost.render();
-    // Read now: a later command replaces it.
-    mMessage = mHost.lastCommand().returnMsg;
-    return mResult == PF_Err_NONE;
-}
-
-std::string Session::renderFailure(const std::string& what) const {
-    return "the effect could not render " + what + " (error " + std::to_string(mResult) + ")" +
-           (mMessage.empty() ? "" : ": " + mMessage);
+void Session::render(const std::string& what) {
+    const PF_Err result = mHost->render();
+    if (result == PF_Err_NONE) return;
+    const std::string message = mHost->lastCommand().returnMsg;
+    throw EffectError("the effect could not render " + what + " (error " + std::to_string(result) + ")" +
+                      (message.empty() ? "" : ": " + message));
 }
 
 void Session::setDown() {
     if (!mSetUp) return;
     mSetUp = false;
-    mHost.globalSetdown();
+    mHost->globalSetdown();
 }
 
-bool WriteFrame(const std::string& path, const World& frame, std::string& error) {
-    return WritePng(path, frame.width(), frame.height(), frame.bytes().data(), static_cast<size_t>(frame.rowbytes()),
-                    error);
+// ---- the layer ----
+
+ArgbImage ScalePicture(const ArgbImage& picture, int width, int height) {
+    ArgbImage scaled(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::memcpy(scaled.pixel(x, y),
+                        picture.pixel(static_cast<int>(static_cast<long>(x) * picture.width / width),
+                                      static_cast<int>(static_cast<long>(y) * picture.height / height)),
+                        4);
+    return scaled;
 }
 
-int RunWithModule(const char* command, std::ostream& err, const std::function<int()>& body) {
-    ModuleOutput quiet;
-    try {
-        return body();
-    } catch (const HostError& e) {
-        err << "tqfill " << command << ": " << e.what() << "\n";
-        return kExitRenderFailed;
+void CheckMemory(std::uint64_t bytes, const std::string& what) {
+    std::string error;
+    if (!MemoryBudget::current().allows(bytes, what, error)) throw FileError(error);
+}
+
+ArgbImage LoadLayerPicture(const std::string& input, long width, long height) {
+    if (input.empty()) {
+        CheckMemory(FrameBytes(width, height),
+                    "a frame of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        return ScalePicture(BuiltInPicture(), static_cast<int>(width), static_cast<int>(height));
     }
+    // The reader refuses a picture whose frame would not fit from its header,
+    // before it allocates the picture.
+    ArgbImage picture;
+    std::string error;
+    if (!ReadPng(input, picture, error)) throw FileError(error);
+    return picture;
+}
+
+void SetLayerPicture(HeadlessHost& host, const ArgbImage& picture) {
+    host.setLayer(picture.width, picture.height);
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(&host.input().at(0, y), picture.pixel(0, y), static_cast<size_t>(picture.width) * 4);
+}
+
+// ---- the commands that render ----
+
+const char* const RenderingCommand::kSetHelp =
+    "a parameter by its name as `tqfill params` lists it, in any case:\n"
+    "  pop-up    its choice text in any case, or its 1-based number; the text wins, so \"Color Stop Amount=3\" "
+    "means three stops\n"
+    "  colour    #RRGGBB; #AARRGGBB with 8 digits is ALPHA FIRST (#80FF0000 is half-transparent red); "
+    "rgba(255,128,0,0.5) with 0 to 255 and alpha 0 to 1; or R,G,B[,A] each 0 to 1\n"
+    "  point     X,Y in layer pixels or X%,Y% of the layer\n"
+    "  angle     degrees\n"
+    "  slider    a number within its range; one shown in percent takes 50 or 50%\n"
+    "  checkbox  on or off";
+
+const char* const RenderingCommand::kKeyHelp =
+    "a keyframe: the parameter takes VALUE at SECONDS; between keys values change linearly (pop-ups and "
+    "checkboxes keep the earlier key's value), before the first key and after the last they hold";
+
+RenderingCommand::RenderingCommand(CLI::App& parent, const char* name, const char* summary, const char* description,
+                                   const char* footer, const Shape& shape)
+    : Command(parent, name, summary, description, footer) {
+    CLI::App& a = app();
+    CLI::Option* input =
+        a.add_option("-i,--input", mInput,
+                     "the layer: a PNG file, - for standard input, a pipe or a FIFO (other PNGs than 8-bit RGBA are "
+                     "converted)")
+            ->type_name("IN.png");
+    CLI::Option* size =
+        a.add_option_function<std::string>(
+             "--size", [this](const std::string& text) { ParseSize(text, kMaxLayerSide, mWidth, mHeight); },
+             "the built-in picture at this size (default 320x200)")
+            ->type_name("WxH");
+    input->excludes(size);
+    // An empty name is no file: it is refused rather than taken for "no
+    // input" (the built-in picture).
+    input->each([](const std::string& text) {
+        if (text.empty()) throw UsageError("--input needs a file name");
+    });
+    if (shape.takesValues) {
+        a.add_option("-s,--set", mSets, kSetHelp)
+            ->type_name("NAME=VALUE")
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        a.add_option("-k,--key", mKeys, kKeyHelp)
+            ->type_name("NAME@SECONDS=VALUE")
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+            ->each([](const std::string& text) { ParseKey(text); });
+    }
+    if (shape.takesDownsample)
+        a.add_option_function<std::string>(
+             "--downsample",
+             [this](const std::string& text) { mDownsample = ParseInt(text, 1, 1000, "the downsample factor"); },
+             "render as at a downsample factor of 1/N (default 1)")
+            ->type_name("N");
+    require(a.add_option("-o,--output", mOutput, shape.outputHelp)->type_name(shape.outputName)->group("output"),
+            shape.whenNoOutput);
+}
+
+void RenderingCommand::checkOutput() {
+    std::string error;
+    if (!OutputTarget::check(mOutput, mTarget, error)) throw FileError(error);
+}
+
+void RenderingCommand::applyValues(Session& session) const {
+    std::set<int> constant;
+    for (const std::string& set : mSets) constant.insert(session.set(set).index);
+    std::map<std::pair<int, double>, std::string> keyed;
+    for (const std::string& text : mKeys) {
+        const KeySetting key = ParseKey(text);
+        const ParamSetting setting = session.parse(key.name + "=" + key.value, "--key");
+        if (constant.count(setting.index))
+            throw UsageError("\"" + setting.name + "\" is given both by --set and by --key");
+        if (!keyed.emplace(std::make_pair(setting.index, key.seconds), key.text).second)
+            throw UsageError("two keys for \"" + setting.name + "\" at the same time: \"" +
+                             keyed[{setting.index, key.seconds}] + "\" and \"" + key.text + "\"");
+        session.host().setKeyframe(setting.index, key.seconds, setting.value);
+    }
+}
+
+int RenderingCommand::run(std::ostream&, std::ostream& err) {
+    // 1. Everything that can be checked without the module: the output's
+    // place first, so that a long render never ends in a place it cannot
+    // write.
+    checkOutput();
+    // 2. The layer.
+    const ArgbImage layer = makeLayer(LoadLayerPicture(mInput, mWidth, mHeight));
+    checkMemory(layer.width, layer.height);
+    std::optional<ArgbImage> picture;
+    {
+        // 3. and 4. The module prints its banner on standard output; it is
+        // kept aside while it is loaded.
+        ModuleOutput quiet;
+        Session session(mModule, layer);
+        session.setDownsample(mDownsample);
+        session.setUp();
+        applyValues(session);
+        picture = render(session, err);
+        session.setDown();
+    }
+    // 5. Standard output is the command's again, for "-o -".
+    if (picture) {
+        std::string error;
+        if (!WritePng(mTarget, *picture, error)) throw FileError(error);
+    }
+    return kExitDone;
 }
 
 } // namespace Tavrolin::Fill::Cli

@@ -1,59 +1,42 @@
 // What the commands that render share: the options that say what a frame is
-// made from, and the effect module loaded over one layer picture, set up,
-// rendering a frame at a time.
+// made from and where it goes, the effect module loaded over one layer
+// picture, set up, rendering a frame at a time, and the one order of steps
+// every such command follows (RenderingCommand).
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/cli/Commands.h"
 #include "host/cli/ParamValues.h"
+#include "host/io/OutputFile.h"
 #include "host/io/Png.h"
 #include "host/lib/HeadlessHost.h"
 
 namespace Tavrolin::Fill::Cli {
 
-// The exit status of a command whose effect could not be set up or render.
-constexpr int kExitRenderFailed = 1;
-
-// -i/--input IN.png or --size WxH (the built-in picture, 320 x 200 when
-// neither is given), --module PATH, and -v/--verbose (read by ReadVerbose).
-struct SourceOptions {
-    std::string input;
-    bool hasInput = false, hasSize = false;
-    long width = 320, height = 200;
-    std::string module = DefaultModulePath();
-
-    // Reads the reader's next argument when it is one of these options.
-    bool read(ArgReader& reader);
-    // Once every argument is read: throws UsageError when these contradict
-    // each other.
-    void check() const;
-    // The layer picture they name.
-    ArgbImage picture() const { return LoadLayerPicture(input, width, height); }
-};
-
 // The effect module loaded through the headless host, `layer` its input.
 // Once set up, it is set down when the session ends.
 class Session {
 public:
-    // Throws HostError when the module cannot be loaded.
-    Session(const char* command, const std::string& modulePath, const ArgbImage& layer);
-    // As the constructor, but a module that cannot be loaded is a UsageError.
-    static std::unique_ptr<Session> open(const char* command, const std::string& modulePath, const ArgbImage& layer);
+    // Throws FileError when the module cannot be loaded.
+    Session(const std::string& modulePath, const ArgbImage& layer);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    HeadlessHost& host() { return mHost; }
+    HeadlessHost& host() { return *mHost; }
+    int layerWidth() const { return mLayerWidth; }
+    int layerHeight() const { return mLayerHeight; }
     void setDownsample(long factor);
 
-    // The global and parameter set-up; when the effect refuses it, says so
-    // on `err` ("tqfill COMMAND: the effect could not be set up") and
-    // returns false.
-    bool setUp(std::ostream& err);
+    // The global and parameter set-up; throws EffectError when the effect
+    // refuses it.
+    void setUp();
 
     // One "NAME=VALUE" parsed against the parameters, points relative to the
     // layer; throws UsageError naming `option` when it is wrong.
@@ -61,31 +44,93 @@ public:
     // The same, and the parameter takes the value.
     ParamSetting set(const std::string& text, const char* option = "--set");
 
-    // Renders a frame into frame(); false when the effect fails.
-    bool render();
-    const World& frame() { return mHost.output(); }
-    // Why the last render failed: "the effect could not render WHAT (error N)"
-    // and the effect's message, if it gave one.
-    std::string renderFailure(const std::string& what) const;
+    // Renders a frame into frame(); throws EffectError "the effect could not
+    // render WHAT (error N)" with the effect's message, if it gave one.
+    void render(const std::string& what);
+    const World& frame() { return mHost->output(); }
 
     // Sets the effect down now; a fault passes to the caller.
     void setDown();
 
 private:
-    const char* mCommand;
-    HeadlessHost mHost;
+    std::unique_ptr<HeadlessHost> mHost;
     int mLayerWidth, mLayerHeight;
     bool mSetUp = false;
-    PF_Err mResult = PF_Err_NONE;
-    std::string mMessage;
 };
 
-// `frame` as a PNG at `path`; false with `error` set when it cannot be written.
-bool WriteFrame(const std::string& path, const World& frame, std::string& error);
+// The layer picture: the PNG at `input` ("-" for standard input) when it is
+// not empty, else the built-in picture scaled (nearest pixel) to width x
+// height. Throws FileError when the input cannot be read or a frame of its
+// size does not fit in memory.
+ArgbImage LoadLayerPicture(const std::string& input, long width, long height);
 
-// Runs `body` with the module's printed output (its OpenGL banner) kept
-// aside (see ModuleOutput). A fault of the host while it runs is reported on `err` as
-// "tqfill COMMAND: ..." with exit status kExitRenderFailed.
-int RunWithModule(const char* command, std::ostream& err, const std::function<int()>& body);
+// `picture` scaled to width x height, nearest pixel.
+ArgbImage ScalePicture(const ArgbImage& picture, int width, int height);
+
+// New layer worlds of the picture's size, the picture as the input.
+void SetLayerPicture(HeadlessHost& host, const ArgbImage& picture);
+
+// Throws FileError when `bytes` more do not fit in the memory this process
+// may use; `what` names what needs them.
+void CheckMemory(std::uint64_t bytes, const std::string& what);
+
+// A command that renders. Every such command takes the layer (-i/--input or
+// --size), the module, -v and its output (-o/--output), and runs the same
+// steps, so that none can drift from the others in what it checks, in what
+// order, or how its failures end:
+//   1. the command line is read; the command checks its own options and its
+//      output's place (checkOutput), before anything is loaded;
+//   2. the layer picture is read, or the built-in one made, once the memory
+//      for its frame is known to be there;
+//   3. the module is loaded over the command's layer, set up, and given the
+//      -s values and -k keys (for the commands that take them);
+//   4. the command renders (render); what the module prints is kept aside;
+//   5. a picture it returns is written to -o once the module is closed.
+class RenderingCommand : public Command {
+public:
+    int run(std::ostream& out, std::ostream& err) final;
+
+protected:
+    struct Shape {
+        const char* outputName; // "OUT.png" or "PATTERN"
+        const char* outputHelp;
+        const char* whenNoOutput; // the message when -o is missing
+        bool takesValues; // -s NAME=VALUE and -k NAME@SECONDS=VALUE
+        bool takesDownsample; // --downsample N
+    };
+    RenderingCommand(CLI::App& parent, const char* name, const char* summary, const char* description,
+                     const char* footer, const Shape& shape);
+
+    // Step 1: the command's own checks once the command line is read. The
+    // default checks -o as a picture's place: "-" or a .png whose folder
+    // takes a new file.
+    virtual void checkOutput();
+    // The layer the module renders over, from the picture the options name.
+    virtual ArgbImage makeLayer(ArgbImage picture) const { return picture; }
+    // Memory the command needs beyond a frame of the layer's size; throws
+    // FileError through CheckMemory when it does not fit.
+    virtual void checkMemory(int layerWidth, int layerHeight) const { (void)layerWidth, (void)layerHeight; }
+    // Step 4, with the module set up and the values applied: the picture for
+    // -o, or none when the command wrote its own files.
+    virtual std::optional<ArgbImage> render(Session& session, std::ostream& err) = 0;
+
+    std::string mOutput;
+    // Where -o's picture goes, as checkOutput found it.
+    OutputTarget mTarget;
+    // Whether a key (-k) was given: the values then change over time.
+    bool keyed() const { return !mKeys.empty(); }
+
+    // Help texts shared by the commands that take values.
+    static const char* const kSetHelp;
+    static const char* const kKeyHelp;
+
+private:
+    void applyValues(Session& session) const;
+
+    std::string mInput;
+    long mWidth = 320, mHeight = 200;
+    long mDownsample = 1;
+    std::vector<std::string> mSets, mKeys;
+};
 
 } // namespace Tavrolin::Fill::Cli
