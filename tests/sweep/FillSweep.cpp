@@ -26,6 +26,9 @@
 
 #include <EGL/egl.h>
 #include <signal.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,8 +123,8 @@ const char* const kBlendNames[] = {"normal", "multiply", "add", "screen", "overl
 
 class Sweep {
 public:
-    Sweep(HeadlessHost& host, Report& report, uint64_t seed, int glLimit, void* hostCtx)
-        : mHost(host), mReport(report), mSeed(seed), mLimit(glLimit), mHostContext(hostCtx) {}
+    Sweep(HeadlessHost& host, uint64_t seed, int glLimit, void* hostCtx)
+        : mHost(host), mSeed(seed), mLimit(glLimit), mHostContext(hostCtx) {}
 
     Case make(long index) const;
     // Renders the case; appends what broke a rule to `failures`.
@@ -135,7 +138,6 @@ private:
     bool pixelMatches(const M::Fill& fill, M::Argb8 layer, int x, int y, M::Argb8 got) const;
 
     HeadlessHost& mHost;
-    Report& mReport;
     uint64_t mSeed;
     int mLimit;
     void* mHostContext;
@@ -466,11 +468,16 @@ void Sweep::run(const Case& c, std::vector<std::string>& failures, std::vector<u
 char gCrashNote[160];
 int gCrashFd = 2;
 
-void onCrash(int sig) {
+[[maybe_unused]] void onCrash(int sig) {
     ssize_t ignored = write(gCrashFd, gCrashNote, strnlen(gCrashNote, sizeof gCrashNote));
     (void)ignored;
     signal(sig, SIG_DFL);
     raise(sig);
+}
+
+[[maybe_unused]] void onSanitizerDeath() {
+    ssize_t ignored = write(gCrashFd, gCrashNote, strnlen(gCrashNote, sizeof gCrashNote));
+    (void)ignored;
 }
 
 bool parseNumber(const char* text, long long& out) {
@@ -514,7 +521,12 @@ int sweepMain(int argc, char** argv) {
 
     Report report;
     gCrashFd = report.fd();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers own the crash signals; they call this before they exit.
+    __sanitizer_set_death_callback(onSanitizerDeath);
+#else
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, onCrash);
+#endif
 
     HeadlessHost host(modulePath);
     if (host.globalSetup() != PF_Err_NONE) {
@@ -534,7 +546,7 @@ int sweepMain(int argc, char** argv) {
         return 1;
     }
 
-    Sweep sweep(host, report, uint64_t(seed), limit, context);
+    Sweep sweep(host, uint64_t(seed), limit, context);
     long hostileCount = 0, failedCases = 0, failures = 0;
     std::vector<uint8_t> previousBytes;
     PF_Err previousResult = 0;
