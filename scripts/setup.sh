@@ -5,7 +5,8 @@ pkgs=(cmake g++ make pkg-config libglbinding-dev libegl-dev libegl-mesa0 libgl1-
       libgl-dev libopengl-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev binutils
       slurm-wlm munge
       libcli11-dev nlohmann-json3-dev  # tqfill's options and its JSON
-      clang libclang-rt-dev clang-format)  # the fuzzers (libFuzzer) and the format check
+      clang libclang-rt-dev clang-format  # the fuzzers (libFuzzer) and the format check
+      dpkg-dev file)  # the Debian package: its dependencies found by dpkg-shlibdeps
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
