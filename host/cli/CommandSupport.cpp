@@ -163,6 +163,8 @@ ModuleOutput::~ModuleOutput() {
 
 void ModuleOutput::setVerbose() { keptOutput().verbose = true; }
 
+bool ModuleOutput::verbose() { return keptOutput().verbose; }
+
 std::string ModuleOutput::kept() {
     const int fd = keptOutput().fd;
     if (fd < 0) return {};
@@ -179,12 +181,20 @@ std::string ModuleOutput::kept() {
     return text;
 }
 
-void ModuleOutput::show() {
-    std::string text = kept();
+void ModuleOutput::show(const std::string& said) {
+    const std::string all = kept();
     discard();
+    std::string text;
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        const std::string line = all.substr(at, end - at);
+        if (line.empty() || said.find(line) == std::string::npos) text += line + '\n';
+        at = end + 1;
+    }
+    // (Every line ends with a new line now, the module's last one too:
+    // "framebuffer incomplete:N" comes without one.)
     if (text.empty()) return;
-    // The module may end without a new line ("framebuffer incomplete:N").
-    if (text.back() != '\n') text += '\n';
     std::cerr.flush();
     writeAll(STDERR_FILENO, text.data(), text.size());
 }

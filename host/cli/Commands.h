@@ -104,8 +104,12 @@ public:
 
     // From now on the module's output goes straight to standard error.
     static void setVerbose();
-    // Writes all that was kept to standard error, and keeps nothing more of it.
-    static void show();
+    // Was -v/--verbose given? Commands then say more of what they do.
+    static bool verbose();
+    // Writes all that was kept to standard error, and keeps nothing more of
+    // it. Lines that `said` already holds (the reason the host was given,
+    // quoted in the command's own message) are not written twice.
+    static void show(const std::string& said = {});
     // Drops what was kept, unseen.
     static void discard();
     // What was kept so far, for tests of the keeping.

@@ -1,19 +1,15 @@
 // `tqfill sequence`: frames of the effect at a steady frame rate, with
-// parameters keyed over time, written as numbered PNG files.
+// parameters keyed over time, written as numbered PNG files. A farm splits a
+// range into chunks and runs one command per chunk: a frame depends on its
+// number alone, and each lands on its own the moment it is written.
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cmath>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
+#include <future>
 #include <iostream>
-#include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,149 +18,51 @@
 
 #include "host/cli/Progress.h"
 #include "host/cli/Session.h"
+#include "host/io/EncoderPool.h"
+#include "host/io/FrameRange.h"
+#include "host/io/PngEncoder.h"
 
 namespace Tavrolin::Fill::Cli {
 
 namespace {
 
-constexpr int kMaxFrames = 1000000;
-// A frame lasts kFrameTicks of the host's clock, which runs at fps * kFrameTicks
-// ticks a second, so that frame rates with up to three decimals are exact.
-constexpr A_long kFrameTicks = 1000;
-
 [[noreturn]] void fail(const std::string& message) { throw UsageError(message); }
 
-// An output pattern: text around exactly one %d with its flag and width.
-struct Pattern {
-    std::string before, after;
-    bool zeroPad = false;
-    int width = 0;
-
-    std::string name(long number) const {
-        std::string digits = std::to_string(number);
-        const char pad = zeroPad ? '0' : ' ';
-        if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<size_t>(width) - digits.size(), pad);
-        return before + digits + after;
-    }
-};
-
-Pattern parsePattern(const std::string& text) {
-    const auto wrong = [&](const std::string& why) {
-        fail("wrong output pattern \"" + text + "\": " + why +
-             " (expected one %d, such as frame_%04d.png; %% for a percent sign)");
-    };
-    Pattern pattern;
-    bool found = false;
-    std::string* part = &pattern.before;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            *part += text[i];
-            continue;
-        }
-        if (i + 1 < text.size() && text[i + 1] == '%') {
-            *part += '%';
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        const bool zero = j < text.size() && text[j] == '0';
-        if (zero) ++j;
-        const size_t widthStart = j;
-        while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
-        if (j >= text.size() || text[j] != 'd') wrong("a % that is neither %d nor %%");
-        if (found) wrong("more than one %d");
-        if (j - widthStart > 2) wrong("a width of more than two digits");
-        pattern.zeroPad = zero;
-        pattern.width = j > widthStart ? std::stoi(text.substr(widthStart, j - widthStart)) : 0;
-        found = true;
-        part = &pattern.after;
-        i = j;
-    }
-    if (!found) wrong("no %d");
-    // One folder for every frame, so that it can be checked before rendering.
-    if (pattern.after.find('/') != std::string::npos) wrong("a %d in the folder's name");
-    return pattern;
+std::string plural(long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The frames' temporary files, for the signal handler to remove: names made
-// before the first frame, a count raised only after a file is complete.
-std::vector<std::string>* gTemporaries = nullptr;
-volatile sig_atomic_t gTemporariesWritten = 0;
-
-extern "C" void removeTemporariesAndDie(int signal) {
-    if (gTemporaries)
-        for (sig_atomic_t k = 0; k < gTemporariesWritten; ++k) unlink((*gTemporaries)[static_cast<size_t>(k)].c_str());
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
-
-// While alive, the interrupts are held back.
-class BlockInterrupts {
-public:
-    BlockInterrupts() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : kInterrupts) sigaddset(&set, s);
-        sigprocmask(SIG_BLOCK, &set, &mSaved);
-    }
-    ~BlockInterrupts() { sigprocmask(SIG_SETMASK, &mSaved, nullptr); }
-    BlockInterrupts(const BlockInterrupts&) = delete;
-    BlockInterrupts& operator=(const BlockInterrupts&) = delete;
-
-private:
-    sigset_t mSaved;
+// An input frame read ahead on a thread of its own while a frame renders.
+struct Plate {
+    ArgbImage picture;
+    std::string error;
+    bool ok = false;
 };
 
-// Removes the temporaries on every way out that does not rename them, and
-// while alive lets an interrupt remove them too.
-class Temporaries {
-public:
-    explicit Temporaries(std::vector<std::string> names) : mNames(std::move(names)) {
-        gTemporaries = &mNames;
-        gTemporariesWritten = 0;
-        for (int s : kInterrupts) {
-            void (*before)(int) = std::signal(s, removeTemporariesAndDie);
-            // A signal ignored by whoever started us (nohup) stays ignored.
-            if (before == SIG_IGN) std::signal(s, SIG_IGN);
-            mSaved.emplace_back(s, before);
-        }
-    }
-    ~Temporaries() {
-        for (auto& [s, handler] : mSaved) std::signal(s, handler);
-        for (sig_atomic_t k = 0; k < gTemporariesWritten; ++k) std::remove(mNames[static_cast<size_t>(k)].c_str());
-        gTemporariesWritten = 0;
-        gTemporaries = nullptr;
-    }
-    Temporaries(const Temporaries&) = delete;
-    Temporaries& operator=(const Temporaries&) = delete;
-
-    const std::string& name(size_t i) const { return mNames[i]; }
-    void written(size_t count) { gTemporariesWritten = static_cast<sig_atomic_t>(count); }
-
-private:
-    std::vector<std::string> mNames;
-    std::vector<std::pair<int, void (*)(int)>> mSaved;
-};
-
-// A hidden name beside `path`, unique to this process.
-std::string temporaryName(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + ".tqfill-" + std::to_string(getpid()) + "-" + base + ".part";
+Plate readPlate(const std::string& path) {
+    Plate plate;
+    plate.ok = ReadPng(path, plate.picture, plate.error);
+    return plate;
 }
 
 const char* const kDescription =
-    "Renders N frames of the effect over IN.png, or over the built-in picture (320 x 200, or WxH pixels with "
-    "--size). Frame i (0 to N-1) is rendered at START + i / F seconds and written to PATTERN with i in place of its "
-    "%d.";
+    "Renders frames of the effect over IN.png, or over the built-in picture (320 x 200, or WxH pixels with --size), "
+    "and writes frame n to PATTERN with n in place of its number.\n"
+    "Frame n is rendered at START + n / F seconds (with a ratio F = NUM/DEN, at START + n * DEN / NUM exactly), "
+    "whatever range it was asked in: frame 1060 of --frames 1051-1100 is the same file, byte for byte, as frame "
+    "1060 of --frames 0-2000. A farm can so split a range into chunks, one command each.";
 
 const char* const kFooter =
-    "The frames are first written under temporary names and take their names only when all of them are done: a "
-    "failure leaves no frame and no existing file changed. A progress line (frames, rate, time left) is drawn on "
-    "standard error when it is a terminal.";
+    "Frames are encoded and written on threads of their own while the next ones render, each put in place the "
+    "moment it is complete: a run that fails or is interrupted leaves every frame it finished and no partial file. "
+    "With --skip-existing such a run is resumed by rendering only the frames that are not there; when they all are, "
+    "nothing is loaded or rendered. A progress line (frames written, rate, time left) is drawn on standard error "
+    "when it is a terminal.";
+
+const char* const kInputHelp =
+    "the layer: a PNG file, - for standard input, a pipe or a FIFO (other PNGs than 8-bit RGBA are converted); or "
+    "a pattern as for -o (plates_%04d.png, plates_####.png), so that frame n renders over input picture n, all of "
+    "one size";
 
 class SequenceCommand : public RenderingCommand {
 public:
@@ -172,24 +70,28 @@ public:
         : RenderingCommand(parent, "sequence", "render numbered frames with keyframed parameters", kDescription,
                            kFooter,
                            {"PATTERN",
-                            "the file names: one %d, with an optional 0 flag and width (frame_%04d.png gives "
-                            "frame_0000.png ...); %% for a percent sign, no other % conversions",
+                            "the file names: the frame number in place of a %d, a %0Nd (at least N digits, zeros in "
+                            "front) or a run of # (one digit each): frame_%04d.png and frame_####.png give "
+                            "frame_0007.png for frame 7; %% for a percent sign",
                             "no output pattern: give -o PATTERN, such as frame_%04d.png", true, true}) {
         CLI::App& a = app();
-        require(
-            a.add_option_function<std::string>(
-                 "--frames",
-                 [this](const std::string& text) { mFrames = ParseInt(text, 1, kMaxFrames, "the number of frames"); },
-                 "how many frames (1 to 1000000)")
-                ->type_name("N"),
-            "no number of frames: give --frames N");
+        a.get_option("--input")->description(kInputHelp);
+        require(a.add_option_function<std::string>(
+                     "--frames",
+                     [this](const std::string& text) {
+                         std::string error;
+                         if (!ParseFrameRange(text, mRange, error)) fail(error);
+                     },
+                     "N for frames 0 to N-1, or A-B for frames A to B, both included (up to 1000000 frames)")
+                    ->type_name("N|A-B"),
+                "no frames: give --frames N or --frames A-B");
         a.add_option_function<std::string>(
              "--fps",
              [this](const std::string& text) {
-                 if (!ParseNumber(text, mFps) || mFps < 0.001 || mFps > 1000)
-                     fail("wrong frame rate \"" + text + "\": expected frames per second from 0.001 to 1000");
+                 std::string error;
+                 if (!ParseFrameRate(text, mRate, error)) fail(error);
              },
-             "frames per second (default 30; up to three decimals)")
+             "frames per second: a number with up to three decimals or a ratio such as 30000/1001 (default 30)")
             ->type_name("F");
         a.add_option_function<std::string>(
              "--start",
@@ -199,83 +101,157 @@ public:
              },
              "the time of frame 0 (default 0)")
             ->type_name("SECONDS");
+        a.add_option_function<std::string>(
+             "--compression",
+             [this](const std::string& text) {
+                 std::string error;
+                 if (!ParsePngCompression(text, mCompression, error)) fail(error);
+             },
+             "the zlib level, 0 (stored) to 9 (smallest), and the row filter: none, sub, up, average, paeth or all "
+             "(default " +
+                 PngCompressionName(DefaultSequenceCompression()) +
+                 "); every choice decodes to the same pixels, they trade time for size")
+            ->type_name("LEVEL[:FILTER]");
+        a.add_flag("--skip-existing", mSkipExisting,
+                   "render only the frames whose file is not there yet (to resume a run)");
     }
 
 private:
-    // The pattern, the host's clock and every frame's name, checked before
-    // anything is loaded.
+    // Everything that can stop a frame from being rendered or written, found
+    // before anything is loaded: the patterns, the clock, the folder, what
+    // sits at each frame's name, and each input frame.
     void checkOutput() override {
-        mPattern = parsePattern(mOutput);
         std::string error;
-        if (!CheckOutputFormat(mPattern.name(0), error)) fail(error);
-        // The host's clock: frame i at (startTicks + i * kFrameTicks) / timeScale seconds.
-        mTimeScale = static_cast<A_u_long>(std::lround(mFps * kFrameTicks));
-        mStartTicks = std::round(mStart * static_cast<double>(mTimeScale));
-        if (mStartTicks + static_cast<double>(mFrames - 1) * kFrameTicks > static_cast<double>(INT_MAX))
-            fail(
-                "the sequence ends too late for the host's clock at this frame rate: give an earlier --start, "
-                "fewer frames or a lower --fps");
+        if (!FramePattern::parse(mOutput, mPattern, error)) fail(error);
+        if (!CheckOutputFormat(mPattern.name(mRange.first), error)) fail(error);
+        if (!MakeFrameClock(mRate, mStart, mRange.last, mClock, error)) fail(error);
 
-        // What would stop the frames from taking their names is found before the
-        // first is rendered, so that a sequence is not left half in place.
-        const auto slash = mPattern.before.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : mPattern.before.substr(0, slash + 1);
+        const std::string folder = mPattern.folder();
         struct stat info {};
         errno = 0;
         if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0)
             throw FileError("cannot write frames into the folder " + folder + ": " +
                             (errno ? std::strerror(errno) : "not a folder"));
-        for (long i = 0; i < mFrames; ++i) {
-            mFinals.push_back(mPattern.name(i));
-            mTemporaries.push_back(temporaryName(mFinals.back()));
-            if (stat(mFinals.back().c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-                throw FileError(mFinals.back() + " exists and is not a file");
+
+        mPlates = input() != "-" && FramePattern::isNumbered(input());
+        if (mPlates && !FramePattern::parse(input(), mPlatePattern, error)) fail(error);
+
+        mTodo.clear();
+        mSkipped = 0;
+        for (long n = mRange.first; n <= mRange.last; ++n) {
+            const std::string name = mPattern.name(n);
+            struct stat output {};
+            const bool exists = stat(name.c_str(), &output) == 0;
+            if (exists && !S_ISREG(output.st_mode)) throw FileError(name + " exists and is not a file");
+            if (exists && mSkipExisting) {
+                ++mSkipped;
+                continue;
+            }
+            mTodo.push_back(n);
+            if (!mPlates) continue;
+            // A missing plate is found now rather than after hours of frames.
+            const std::string plate = mPlatePattern.name(n);
+            struct stat in {};
+            if (stat(plate.c_str(), &in) != 0)
+                throw FileError("no input frame " + std::to_string(n) + ": " + plate + ": " + std::strerror(errno));
+            if (S_ISDIR(in.st_mode))
+                throw FileError("no input frame " + std::to_string(n) + ": " + plate + " is a folder");
+            if (exists && in.st_dev == output.st_dev && in.st_ino == output.st_ino)
+                fail("frame " + std::to_string(n) + " would be written over its own input frame " + plate +
+                     ": give -o another pattern");
         }
     }
 
-    std::optional<ArgbImage> render(Session& session, std::ostream& err) override {
-        Temporaries files(mTemporaries);
-        ProgressLine progress(err, mFrames);
-        progress.show(0);
-        std::string error;
-        for (long i = 0; i < mFrames; ++i) {
-            session.host().setTime(static_cast<A_long>(mStartTicks) + static_cast<A_long>(i) * kFrameTicks, kFrameTicks,
-                                   mTimeScale);
-            session.render("frame " + std::to_string(i));
-            const World& frame = session.frame();
-            bool written = false;
-            {
-                // An interrupt waits for the write to end, so that the handler
-                // knows every file there is.
-                const BlockInterrupts block;
-                written = WritePng(files.name(static_cast<size_t>(i)), frame.width(), frame.height(),
-                                   frame.bytes().data(), static_cast<size_t>(frame.rowbytes()), error);
-                if (written) files.written(static_cast<size_t>(i) + 1);
-            }
-            if (!written) throw FileError(error);
-            progress.show(i + 1);
+    bool nothingToRender(std::ostream& err) override {
+        if (mSkipped > 0 && (ModuleOutput::verbose() || isatty(STDERR_FILENO) == 1)) {
+            if (mTodo.empty())
+                err << "tqfill sequence: all " << plural(mSkipped, "frame", "frames")
+                    << " are there already; nothing to render\n";
+            else
+                err << "tqfill sequence: " << plural(mSkipped, "frame is", "frames are")
+                    << " there already and skipped; rendering " << mTodo.size() << "\n";
         }
-        progress.finish();
+        return mTodo.empty();
+    }
 
-        // An interrupt now would leave part of the sequence named; it waits.
-        const BlockInterrupts block;
-        for (size_t i = 0; i < mFinals.size(); ++i) {
-            if (std::rename(files.name(i).c_str(), mFinals[i].c_str()) != 0) {
-                const std::string reason = std::strerror(errno);
-                throw FileError("cannot name " + mFinals[i] + ": " + reason +
-                                (i ? " (" + std::to_string(i) + " frames before it are in place)" : ""));
+    std::string layerInput() const override { return mPlates ? mPlatePattern.name(mTodo.front()) : input(); }
+
+    std::optional<ArgbImage> render(Session& session, std::ostream& err) override {
+        const int width = session.layerWidth(), height = session.layerHeight();
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        const int threads = EncoderPool::DefaultThreads();
+        EncoderPool pool(threads, EncoderPool::DefaultBound(threads, rowBytes * static_cast<std::size_t>(height)),
+                         PngFrameWriter(mCompression));
+        const long total = static_cast<long>(mTodo.size());
+        ProgressLine progress(err, total);
+        progress.show(0);
+
+        std::future<Plate> nextPlate;
+        const auto readAhead = [&](std::size_t k) {
+            if (mPlates && k < mTodo.size())
+                nextPlate = std::async(std::launch::async, readPlate, mPlatePattern.name(mTodo[k]));
+        };
+        try {
+            // The first plate is the layer the session was made with.
+            readAhead(1);
+            for (std::size_t k = 0; k < mTodo.size(); ++k) {
+                const long n = mTodo[k];
+                if (mPlates && k > 0) {
+                    Plate plate = nextPlate.get();
+                    readAhead(k + 1);
+                    if (!plate.ok) throw FileError("input frame " + std::to_string(n) + ": " + plate.error);
+                    if (plate.picture.width != width || plate.picture.height != height)
+                        throw FileError("input frame " + std::to_string(n) + " (" + mPlatePattern.name(n) + ") is " +
+                                        std::to_string(plate.picture.width) + " x " +
+                                        std::to_string(plate.picture.height) + " pixels, not " + std::to_string(width) +
+                                        " x " + std::to_string(height) + " as the first input frame");
+                    World& layer = session.host().input();
+                    for (int y = 0; y < height; ++y) std::memcpy(&layer.at(0, y), plate.picture.pixel(0, y), rowBytes);
+                }
+                session.host().setTime(mClock.ticks(n), mClock.frameTicks, mClock.timeScale);
+                session.render("frame " + std::to_string(n));
+
+                const World& frame = session.frame();
+                EncoderPool::Frame handed;
+                handed.number = n;
+                handed.path = mPattern.name(n);
+                handed.width = width;
+                handed.height = height;
+                handed.rowBytes = rowBytes;
+                handed.pixels.resize(rowBytes * static_cast<std::size_t>(height));
+                for (int y = 0; y < height; ++y)
+                    std::memcpy(handed.pixels.data() + rowBytes * static_cast<std::size_t>(y),
+                                frame.bytes().data() + static_cast<std::size_t>(frame.rowbytes()) * y, rowBytes);
+                // False once a write has failed: finish() below says why.
+                if (!pool.submit(std::move(handed))) break;
+                progress.show(pool.written());
             }
+        } catch (...) {
+            // The frames rendered before the failure are finished: they land.
+            std::string ignored;
+            pool.finish(ignored);
+            throw;
         }
+        std::string error;
+        if (!pool.finish(error))
+            throw FileError(error + " (" + std::to_string(pool.written()) + " of " + plural(total, "frame", "frames") +
+                            " written)");
+        progress.show(total);
+        progress.finish();
         return std::nullopt;
     }
 
-    long mFrames = 0;
-    double mFps = 30;
+    FrameRange mRange;
+    FrameRate mRate;
     double mStart = 0;
-    Pattern mPattern;
-    A_u_long mTimeScale = 0;
-    double mStartTicks = 0;
-    std::vector<std::string> mFinals, mTemporaries;
+    PngCompression mCompression = DefaultSequenceCompression();
+    bool mSkipExisting = false;
+
+    FramePattern mPattern, mPlatePattern;
+    bool mPlates = false;
+    FrameClock mClock;
+    std::vector<long> mTodo;
+    long mSkipped = 0;
 };
 
 } // namespace

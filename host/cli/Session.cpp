@@ -186,8 +186,9 @@ int RenderingCommand::run(std::ostream&, std::ostream& err) {
     // place first, so that a long render never ends in a place it cannot
     // write.
     checkOutput();
+    if (nothingToRender(err)) return kExitDone;
     // 2. The layer.
-    const ArgbImage layer = makeLayer(LoadLayerPicture(mInput, mWidth, mHeight));
+    const ArgbImage layer = makeLayer(LoadLayerPicture(layerInput(), mWidth, mHeight));
     checkMemory(layer.width, layer.height);
     std::optional<ArgbImage> picture;
     {

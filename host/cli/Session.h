@@ -105,6 +105,15 @@ protected:
     // default checks -o as a picture's place: "-" or a .png whose folder
     // takes a new file.
     virtual void checkOutput();
+    // After step 1: true when there is nothing to render (every frame of a
+    // resumed sequence is there); the command then ends with success,
+    // loading nothing. It may say so on `err`.
+    virtual bool nothingToRender(std::ostream& err) {
+        (void)err;
+        return false;
+    }
+    // The picture step 2 reads: -i as given by default.
+    virtual std::string layerInput() const { return mInput; }
     // The layer the module renders over, from the picture the options name.
     virtual ArgbImage makeLayer(ArgbImage picture) const { return picture; }
     // Memory the command needs beyond a frame of the layer's size; throws
@@ -123,6 +132,9 @@ protected:
     // Help texts shared by the commands that take values.
     static const char* const kSetHelp;
     static const char* const kKeyHelp;
+
+    // -i as given: empty for the built-in picture, "-" for standard input.
+    const std::string& input() const { return mInput; }
 
 private:
     void applyValues(Session& session) const;
