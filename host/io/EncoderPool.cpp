@@ -1,5 +1,7 @@
 #include "host/io/EncoderPool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -14,7 +16,18 @@ std::size_t bytesOf(const EncoderPool::Frame& frame) { return frame.pixels.size(
 
 } // namespace
 
-int EncoderPool::DefaultThreads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+int EncoderPool::DefaultThreads() {
+    // The cores this process may run on: a farm's task is often given fewer
+    // than its machine has.
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+    // Each thread writes one output at a time, and the output writer keeps
+    // only so many apart for its interrupt handler: past that, writes fail.
+    constexpr int kMaxThreads = 32;
+    return std::clamp(cores, 1, kMaxThreads);
+}
 
 std::size_t EncoderPool::DefaultBound(int threads, std::size_t frameBytes) {
     constexpr std::size_t kMaxBound = std::size_t(1) << 30;

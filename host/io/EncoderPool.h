@@ -39,7 +39,7 @@ public:
     // with a one-line reason in `error`. Called on several threads at once.
     using Writer = std::function<bool(const Frame& frame, std::string& error)>;
 
-    // One thread for each core, at least one.
+    // One thread for each core this process may run on, from 1 to 32.
     static int DefaultThreads();
     // Room for two frames a thread of `frameBytes` each, at most 1 GiB (but
     // always one frame).
