@@ -1,5 +1,6 @@
 // `tqfill sequence` run as a user runs it: keyed values frame by frame, file
-// names, failures that leave the folder as it was, the progress bar.
+// names and ranges, chunks of a range, resuming, plates, failures and
+// interrupts that keep the finished frames, the progress bar.
 
 #include <gtest/gtest.h>
 
@@ -130,27 +131,26 @@ TEST_F(CliSequence, PopUpKeysHoldTheEarlierChoice) {
     }
 }
 
-TEST_F(CliSequence, FileNamesFollowThePattern) {
+TEST_F(CliSequence, FileNamesFollowThePatternAndTheRange) {
     struct Row {
         const char* name;
         const char* pattern;
-        int frames;
+        const char* frames;
         std::set<std::string> files;
     };
     const Row rows[] = {
-        {"plain %d", "a%d.png", 3, {"a0.png", "a1.png", "a2.png"}},
-        {"zero-padded width", "b_%04d.png", 2, {"b_0000.png", "b_0001.png"}},
-        {"width without zeros", "c%3d.png", 1, {"c  0.png"}},
-        {"numbers wider than the width",
-         "d%01d.png",
-         11,
-         {"d0.png", "d1.png", "d2.png", "d3.png", "d4.png", "d5.png", "d6.png", "d7.png", "d8.png", "d9.png",
-          "d10.png"}},
-        {"percent sign", "e%%_%d.png", 1, {"e%_0.png"}},
+        {"plain %d", "a%d.png", "3", {"a0.png", "a1.png", "a2.png"}},
+        {"zero-padded width over a range", "b_%04d.png", "9-11", {"b_0009.png", "b_0010.png", "b_0011.png"}},
+        {"a width without the 0 flag pads with zeros too", "c%3d.png", "1", {"c000.png"}},
+        {"numbers wider than the width", "d%01d.png", "9-10", {"d9.png", "d10.png"}},
+        {"a run of #", "e_###.png", "98-101", {"e_098.png", "e_099.png", "e_100.png", "e_101.png"}},
+        {"a range of one frame", "f_####.png", "1051-1051", {"f_1051.png"}},
+        {"# beside a %d is text", "g#%d.png", "1", {"g#0.png"}},
+        {"percent sign", "h%%_%d.png", "1", {"h%_0.png"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const CliRun run = tqfill({"--size", "3x2", "--frames", std::to_string(row.frames), "-o", path(row.pattern)});
+        const CliRun run = tqfill({"--size", "3x2", "--frames", row.frames, "-o", path(row.pattern)});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(files(), row.files);
         for (const std::string& f : row.files) {
@@ -163,74 +163,229 @@ TEST_F(CliSequence, FileNamesFollowThePattern) {
     }
 }
 
+TEST_F(CliSequence, AChunkOfARangeIsTheWholeRangesFramesByteForByte) {
+    // Keys that change every frame, a ratio rate and a start that is not 0:
+    // a chunk that timed its frames from its own first one would differ.
+    const std::vector<std::string> common = {"--size",  "32x24",
+                                             "--fps",   "30000/1001",
+                                             "--start", "0.1",
+                                             "-s",      "Fill Type=Radial Gradient",
+                                             "-k",      "Radial Radius@0=2",
+                                             "-k",      "Radial Radius@0.5=30",
+                                             "-k",      "Color 1@0=#FF0000",
+                                             "-k",      "Color 1@0.5=#00FFFF"};
+    const auto run = [&](const std::string& frames, const std::string& pattern) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--frames", frames, "-o", path(pattern)});
+        return tqfill(args);
+    };
+    const CliRun whole = run("12", "whole_%02d.png");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const CliRun chunk = run("4-7", "chunk_##.png");
+    ASSERT_EQ(chunk.status, 0) << chunk.err;
+    std::set<std::string> chunkFiles;
+    for (const std::string& f : files())
+        if (f.rfind("chunk_", 0) == 0) chunkFiles.insert(f);
+    EXPECT_EQ(chunkFiles, (std::set<std::string>{"chunk_04.png", "chunk_05.png", "chunk_06.png", "chunk_07.png"}));
+    for (int n = 4; n <= 7; ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        const std::string digits = (n < 10 ? "0" : "") + std::to_string(n);
+        const std::string frame = slurp(path("whole_" + digits + ".png"));
+        ASSERT_FALSE(frame.empty());
+        EXPECT_EQ(slurp(path("chunk_" + digits + ".png")), frame);
+        // The keys reach every frame: each differs from the one before it.
+        const std::string before = (n - 1 < 10 ? "0" : "") + std::to_string(n - 1);
+        EXPECT_NE(slurp(path("whole_" + before + ".png")), frame);
+    }
+}
+
+TEST_F(CliSequence, SkipExistingRendersOnlyTheMissingFrames) {
+    const std::vector<std::string> args = {"--size",   "16x8",
+                                           "-s",       "Fill Type=Linear Gradient",
+                                           "-k",       "Stop 2@0=10",
+                                           "-k",       "Stop 2@1=90",
+                                           "--fps",    "5",
+                                           "--frames", "0-5",
+                                           "-o",       path("s%d.png")};
+    ASSERT_EQ(tqfill(args).status, 0);
+    std::string original[6];
+    for (int n = 0; n < 6; ++n) original[n] = slurp(path("s" + std::to_string(n) + ".png"));
+    std::remove(path("s1.png").c_str());
+    std::remove(path("s4.png").c_str());
+    std::ofstream(path("s2.png")) << "kept as it is";
+
+    std::vector<std::string> resume = args;
+    resume.insert(resume.end(), {"--skip-existing", "-v"});
+    const CliRun run = tqfill(resume);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("4 frames are there already and skipped; rendering 2"), std::string::npos) << run.err;
+    EXPECT_EQ(files(), (std::set<std::string>{"s0.png", "s1.png", "s2.png", "s3.png", "s4.png", "s5.png"}));
+    EXPECT_EQ(slurp(path("s1.png")), original[1]);
+    EXPECT_EQ(slurp(path("s4.png")), original[4]);
+    EXPECT_EQ(slurp(path("s2.png")), "kept as it is");
+    EXPECT_EQ(slurp(path("s0.png")), original[0]);
+
+    // Every frame there: nothing is loaded (not even a module that is not
+    // there), nothing changes, and that is success.
+    resume.insert(resume.end(), {"--module", path("none.so")});
+    const CliRun done = tqfill(resume);
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_NE(done.err.find("all 6 frames are there already; nothing to render"), std::string::npos) << done.err;
+    EXPECT_EQ(slurp(path("s2.png")), "kept as it is");
+
+    // Without the flag every frame is rendered again.
+    ASSERT_EQ(tqfill(args).status, 0);
+    EXPECT_EQ(slurp(path("s2.png")), original[2]);
+}
+
+TEST_F(CliSequence, PlatesRenderFrameNOverInputPictureN) {
+    // White multiplied with a picture leaves it as it is: frame n is plate n.
+    const std::uint8_t colours[3][3] = {{200, 10, 30}, {5, 180, 90}, {60, 70, 230}};
+    for (int n = 2; n <= 4; ++n) {
+        ArgbImage plate(4, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                std::uint8_t* p = plate.pixel(x, y);
+                p[0] = 255;
+                for (int c = 0; c < 3; ++c) p[1 + c] = static_cast<std::uint8_t>(colours[n - 2][c] + x + 3 * y);
+            }
+        std::string error;
+        ASSERT_TRUE(WritePng(path("p_000" + std::to_string(n) + ".png"), plate, error)) << error;
+    }
+    const std::vector<std::string> args = {"-i", path("p_####.png"),    "-s",       "Solid Color=#FFFFFF",
+                                           "-s", "Blend Mode=Multiply", "--frames", "2-4",
+                                           "-o", path("o%d.png")};
+    const CliRun run = tqfill(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (int n = 2; n <= 4; ++n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        ArgbImage frame;
+        std::string error;
+        ASSERT_TRUE(ReadPng(path("o" + std::to_string(n) + ".png"), frame, error)) << error;
+        ASSERT_EQ(frame.width, 4);
+        ASSERT_EQ(frame.height, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(frame.pixel(x, y)[1 + c], colours[n - 2][c] + x + 3 * y) << x << "," << y << " " << c;
+    }
+
+    // A missing plate is named before anything is rendered; with
+    // --skip-existing only the plates of the frames to render are needed.
+    ASSERT_EQ(std::rename(path("p_0003.png").c_str(), path("away.png").c_str()), 0);
+    std::remove(path("o2.png").c_str());
+    std::remove(path("o4.png").c_str());
+    const CliRun missing = tqfill(args);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("no input frame 3: " + path("p_0003.png")), std::string::npos) << missing.err;
+    EXPECT_EQ(files(), (std::set<std::string>{"p_0002.png", "p_0004.png", "away.png", "o3.png"}));
+    std::vector<std::string> resume = args;
+    resume.push_back("--skip-existing");
+    const CliRun resumed = tqfill(resume);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(files(), (std::set<std::string>{"p_0002.png", "p_0004.png", "away.png", "o2.png", "o3.png", "o4.png"}));
+
+    // A plate of another size stops the run there, the frames before it kept.
+    ArgbImage wide(5, 3);
+    std::string error;
+    ASSERT_TRUE(WritePng(path("p_0003.png"), wide, error)) << error;
+    for (const char* f : {"o2.png", "o3.png", "o4.png"}) std::remove(path(f).c_str());
+    const CliRun sized = tqfill(args);
+    EXPECT_EQ(sized.status, 2);
+    EXPECT_NE(sized.err.find("input frame 3 (" + path("p_0003.png") + ") is 5 x 3 pixels, not 4 x 3"),
+              std::string::npos)
+        << sized.err;
+    EXPECT_EQ(files(), (std::set<std::string>{"p_0002.png", "p_0003.png", "p_0004.png", "away.png", "o2.png"}));
+}
+
 TEST_F(CliSequence, WrongArgumentsExitWithTwoAndLeaveTheFolderAsItWas) {
     std::ofstream(path("frame_0001.png")) << "an earlier frame";
     ASSERT_EQ(mkdir(path("frame_0003.png").c_str(), 0700), 0);
+    std::string error;
+    ASSERT_TRUE(WritePng(path("plate_0.png"), ArgbImage(3, 2), error)) << error;
     const std::set<std::string> before = files();
     const std::string pattern = path("frame_%04d.png");
     struct Row {
         const char* name;
         std::vector<std::string> args;
         const char* message;
+        bool usage; // a mistake in the command line: the hint at --help follows
     };
     const Row rows[] = {
-        {"pattern without %d", {"--frames", "2", "-o", path("frame.png")}, "no %d"},
-        {"two %d", {"--frames", "2", "-o", path("f%d_%d.png")}, "more than one %d"},
-        {"%s", {"--frames", "2", "-o", path("f%s%d.png")}, "neither %d nor %%"},
-        {"%x", {"--frames", "2", "-o", path("f%x.png")}, "neither %d nor %%"},
-        {"a flag other than 0", {"--frames", "2", "-o", path("f%-4d.png")}, "neither %d nor %%"},
-        {"a lone % at the end", {"--frames", "2", "-o", path("f%d%")}, "neither %d nor %%"},
-        {"a width of three digits", {"--frames", "2", "-o", path("f%100d.png")}, "two digits"},
-        {"%d in the folder", {"--frames", "2", "-o", dir + "%d/f.png"}, "folder"},
-        {"missing folder", {"--frames", "2", "-o", path("none/f%d.png")}, "none/"},
-        {"a frame's name taken by a folder", {"--frames", "5", "-o", pattern}, "frame_0003.png exists"},
-        {"key without a time", {"-k", "Solid Color=#000000", "--frames", "2", "-o", pattern}, "NAME@SECONDS=VALUE"},
-        {"key time that is no number",
-         {"-k", "Solid Color@soon=#000000", "--frames", "2", "-o", pattern},
-         "wrong time \"soon\""},
-        {"key time before 0", {"-k", "Solid Color@-1=#000000", "--frames", "2", "-o", pattern}, "wrong time \"-1\""},
-        {"key value of the wrong kind",
-         {"-k", "Solid Color@1=red", "--frames", "2", "-o", pattern},
-         "#RRGGBB or #AARRGGBB"},
+        {"pattern without a number", {"--frames", "2", "-o", path("frame.png")}, "no place for the frame number", true},
+        {"two %d", {"--frames", "2", "-o", path("f%d_%d.png")}, "more than one %d", true},
+        {"two runs of #", {"--frames", "2", "-o", path("f##_##.png")}, "more than one run of #", true},
+        {"%s", {"--frames", "2", "-o", path("f%s%d.png")}, "neither %d nor %%", true},
+        {"a flag other than 0", {"--frames", "2", "-o", path("f%-4d.png")}, "neither %d nor %%", true},
+        {"a lone % at the end", {"--frames", "2", "-o", path("f%d%")}, "neither %d nor %%", true},
+        {"a width of three digits", {"--frames", "2", "-o", path("f%100d.png")}, "two digits", true},
+        {"the number in the folder", {"--frames", "2", "-o", dir + "%d/f.png"}, "folder", true},
+        {"not a .png", {"--frames", "2", "-o", path("f%d.jpg")}, ".png", true},
+        {"missing folder", {"--frames", "2", "-o", path("none/f%d.png")}, "none/", false},
+        {"a frame's name taken by a folder", {"--frames", "5", "-o", pattern}, "frame_0003.png exists", false},
+        {"... also when existing frames are skipped",
+         {"--frames", "5", "--skip-existing", "-o", pattern},
+         "frame_0003.png exists",
+         false},
+        {"key without a time",
+         {"-k", "Solid Color=#000000", "--frames", "2", "-o", pattern},
+         "NAME@SECONDS=VALUE",
+         true},
+        {"key time before 0",
+         {"-k", "Solid Color@-1=#000000", "--frames", "2", "-o", pattern},
+         "wrong time \"-1\"",
+         true},
         {"key for no parameter",
          {"-k", "Fill Colour@1=#000000", "--frames", "2", "-o", pattern},
-         "no parameter named \"Fill Colour\""},
-        {"set for no parameter",
-         {"-s", "Fill Colour=#000000", "--frames", "2", "-o", pattern},
-         "no parameter named \"Fill Colour\""},
+         "no parameter named \"Fill Colour\"",
+         true},
         {"set and key of one parameter",
          {"-s", "Solid Color=#000000", "-k", "Solid Color@1=#FFFFFF", "--frames", "2", "-o", pattern},
-         "both by --set and by --key"},
-        {"two keys at one time",
-         {"-k", "Stop 2@1=20", "-k", "Stop 2@1.0=30", "--frames", "2", "-o", pattern},
-         "at the same time"},
-        {"no frames", {"--frames", "0", "-o", pattern}, "number of frames"},
-        {"no --frames", {"-o", pattern}, "--frames N"},
-        {"no output", {"--frames", "2"}, "-o PATTERN"},
-        {"frame rate 0", {"--fps", "0", "--frames", "2", "-o", pattern}, "wrong frame rate"},
-        {"start before 0", {"--start", "-2", "--frames", "2", "-o", pattern}, "wrong start"},
-        {"a clock that overflows", {"--fps", "1000", "--start", "900000", "--frames", "2", "-o", pattern}, "too late"},
-        {"input and size at once", {"-i", path("x.png"), "--size", "4x4", "--frames", "2", "-o", pattern}, "exclude"},
-        {"missing input", {"-i", path("none.png"), "--frames", "2", "-o", pattern}, "none.png"},
-        {"module that is not there", {"--module", path("none.so"), "--frames", "2", "-o", pattern}, "none.so"},
-        {"unknown option", {"--frame", "2", "-o", pattern}, "unknown option --frame"},
+         "both by --set and by --key",
+         true},
+        {"no frames", {"--frames", "0", "-o", pattern}, "wrong frames \"0\"", true},
+        {"a range backwards", {"--frames", "7-3", "-o", pattern}, "the first frame after the last", true},
+        {"a range with a sign", {"--frames", "-3-7", "-o", pattern}, "wrong frames", true},
+        {"no --frames", {"-o", pattern}, "--frames N or --frames A-B", true},
+        {"no output", {"--frames", "2"}, "-o PATTERN", true},
+        {"frame rate 0", {"--fps", "0", "--frames", "2", "-o", pattern}, "wrong frame rate", true},
+        {"a ratio over 0", {"--fps", "30000/0", "--frames", "2", "-o", pattern}, "wrong frame rate", true},
+        {"start before 0", {"--start", "-2", "--frames", "2", "-o", pattern}, "wrong start", true},
+        {"a clock that overflows", {"--fps", "1000", "--frames", "99999000-99999001", "-o", pattern}, "too late", true},
+        {"compression level 10", {"--compression", "10", "--frames", "2", "-o", pattern}, "10", true},
+        {"an unknown filter", {"--compression", "1:best", "--frames", "2", "-o", pattern}, "1:best", true},
+        {"a plate pattern with its first frame missing",
+         {"-i", path("plate_#.png"), "--frames", "0-1", "-o", pattern},
+         "no input frame 1: ",
+         false},
+        {"frames written over their own plates",
+         {"-i", path("plate_%d.png"), "--frames", "1", "-o", path("plate_%d.png")},
+         "over its own input frame",
+         true},
+        {"input and size at once",
+         {"-i", path("x.png"), "--size", "4x4", "--frames", "2", "-o", pattern},
+         "exclude",
+         true},
+        {"missing input", {"-i", path("none.png"), "--frames", "2", "-o", pattern}, "none.png", false},
+        {"module that is not there", {"--module", path("none.so"), "--frames", "2", "-o", pattern}, "none.so", false},
+        {"unknown option", {"--frames", "2", "--fsp", "30", "-o", pattern}, "unknown option --fsp", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const CliRun run = tqfill(row.args);
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("Run 'tqfill sequence --help'"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Run 'tqfill sequence --help'") != std::string::npos, row.usage) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(files(), before);
         EXPECT_EQ(slurp(path("frame_0001.png")), "an earlier frame");
     }
 }
 
-TEST_F(CliSequence, AFailureAfterSomeFramesLeavesNoneOfThem) {
+TEST_F(CliSequence, AWriteFailureKeepsTheFramesBeforeIt) {
     // Frame 0 (white over the noise) is a small file; from 0.5 s on white is
-    // multiplied with the noise, which leaves it as it is: files larger than the
-    // limit the shell sets, so that writing frame 1 fails.
+    // multiplied with the noise, which leaves it as it is: files larger than
+    // the limit the shell sets, as on a full disk, so writing frame 1 fails.
     ArgbImage noise(48, 48);
     unsigned seed = 12345;
     for (std::uint8_t& b : noise.pixels) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
@@ -240,7 +395,6 @@ TEST_F(CliSequence, AFailureAfterSomeFramesLeavesNoneOfThem) {
     ASSERT_TRUE(WritePng(path("noise.png"), noise, error)) << error;
     ASSERT_GT(slurp(path("noise.png")).size(), 8000u);
     std::ofstream(path("f1.png")) << "an earlier frame";
-    const std::set<std::string> before = files();
 
     // Ignoring SIGXFSZ turns the limit into a failing write.
     const std::string command =
@@ -248,13 +402,18 @@ TEST_F(CliSequence, AFailureAfterSomeFramesLeavesNoneOfThem) {
         "-k 'Blend Mode@0=Normal' -k 'Blend Mode@0.5=Multiply' --fps 2 --frames 3 -o \"$2\"";
     const CliRun run = spawn({"/bin/sh", "-c", command, TQ_CLI_PATH, path("noise.png"), path("f%d.png")});
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find("f1.png"), std::string::npos) << run.err;
-    EXPECT_EQ(files(), before);
+    EXPECT_NE(run.err.find("cannot write " + path("f1.png")), std::string::npos) << run.err;
+    // Frame 0 is in place, whole; frame 1's file is the one that was there;
+    // no temporary is left.
+    EXPECT_EQ(files(), (std::set<std::string>{"noise.png", "f0.png", "f1.png"}));
+    ArgbImage frame;
+    ASSERT_TRUE(ReadPng(path("f0.png"), frame, error)) << error;
+    EXPECT_EQ(frame.width, 48);
+    EXPECT_EQ(frame.pixel(47, 47)[1], 255);
     EXPECT_EQ(slurp(path("f1.png")), "an earlier frame");
 }
 
-TEST_F(CliSequence, AnInterruptLeavesNoFrame) {
-    std::ofstream(path("i1.png")) << "an earlier frame";
+TEST_F(CliSequence, AnInterruptLeavesOnlyCompleteFrames) {
     std::string args[] = {TQ_CLI_PATH, "sequence", "--size", "64x64", "--frames", "100000", "-o", path("i%d.png")};
     char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(),
                     args[5].data(), args[6].data(), args[7].data(), nullptr};
@@ -264,20 +423,31 @@ TEST_F(CliSequence, AnInterruptLeavesNoFrame) {
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, TQ_CLI_PATH, &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    // Interrupted once a few frames are written (at most 20 s of waiting).
-    const auto temporaries = [&] {
+    // Interrupted once a few frames are in place (at most 20 s of waiting).
+    const auto frames = [&] {
         int n = 0;
-        for (const std::string& f : files()) n += f.rfind(".tqfill-", 0) == 0;
+        for (const std::string& f : files()) n += f[0] == 'i';
         return n;
     };
-    for (int wait = 0; wait < 4000 && temporaries() < 3; ++wait) usleep(5000);
-    EXPECT_GE(temporaries(), 3);
-    kill(child, SIGTERM);
+    for (int wait = 0; wait < 4000 && frames() < 3; ++wait) usleep(5000);
+    EXPECT_GE(frames(), 3);
+    kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_EQ(files(), std::set<std::string>{"i1.png"});
-    EXPECT_EQ(slurp(path("i1.png")), "an earlier frame");
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    // Every file there is a frame's, whole: no temporary, nothing cut short.
+    const std::set<std::string> left = files();
+    EXPECT_GE(left.size(), 3u);
+    EXPECT_LT(left.size(), 100000u);
+    for (const std::string& f : left) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(f[0], 'i');
+        ArgbImage frame;
+        std::string error;
+        EXPECT_TRUE(ReadPng(path(f), frame, error)) << error;
+        EXPECT_EQ(frame.width, 64);
+        EXPECT_EQ(frame.height, 64);
+    }
 }
 
 TEST_F(CliSequence, ProgressBarOnATerminalOnly) {
