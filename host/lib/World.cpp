@@ -1,5 +1,6 @@
 #include "host/lib/World.h"
 
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -8,10 +9,14 @@ namespace Tavrolin::Fill {
 World::World(int width, int height, int rowbytes, Depth depth, uint8_t padByte) : mDepth(depth), mPadByte(padByte) {
     if (width < 0 || height < 0) throw std::invalid_argument("world size must not be negative");
     const long packed = long(width) * long(depth);
+    if (packed > INT_MAX) throw std::invalid_argument("a row of pixels is larger than rowbytes can hold");
     if (rowbytes == 0) rowbytes = int(packed);
     if (rowbytes < packed) throw std::invalid_argument("rowbytes smaller than a row of pixels");
     mBytes.assign(size_t(rowbytes) * size_t(height), padByte);
-    for (int y = 0; y < height; ++y) std::memset(mBytes.data() + size_t(y) * size_t(rowbytes), 0, size_t(packed));
+    // An empty world has no storage at all: no row to clear, and its data
+    // pointer may be null, which memset must not be given even for 0 bytes.
+    if (packed > 0)
+        for (int y = 0; y < height; ++y) std::memset(mBytes.data() + size_t(y) * size_t(rowbytes), 0, size_t(packed));
     mDef.width = width;
     mDef.height = height;
     mDef.rowbytes = rowbytes;
@@ -60,6 +65,7 @@ void World::fill(PF_Pixel8 pixel) {
 }
 
 bool World::paddingIntact() const {
+    if (mBytes.empty()) return true;
     const size_t packed = size_t(width()) * size_t(mDepth);
     for (int y = 0; y < height(); ++y) {
         const uint8_t* row = mBytes.data() + size_t(y) * size_t(rowbytes());

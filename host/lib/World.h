@@ -15,7 +15,8 @@ public:
 
     // rowbytes 0 means tightly packed; a larger value pads every row. Padding
     // bytes are filled with `padByte` so a test can see whether they were
-    // written. Pixels start as zero.
+    // written. Pixels start as zero. A width or height of 0 makes a world
+    // without pixels; with no padding either it has no storage and null data.
     World(int width, int height, int rowbytes = 0, Depth depth = k8, uint8_t padByte = 0xA5);
     World(const World& other);
     World& operator=(const World& other);

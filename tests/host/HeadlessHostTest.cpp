@@ -2,9 +2,13 @@
 // real memory and flags, and the faults it can be told to produce.
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +36,28 @@ PF_ParamDef FloatSlider(double value) {
     return d;
 }
 
+// Threads that are joined when the test leaves, whichever way it leaves: a
+// failed assertion never leaves a thread running on the test's stack.
+class JoinedThreads {
+public:
+    JoinedThreads() = default;
+    JoinedThreads(const JoinedThreads&) = delete;
+    JoinedThreads& operator=(const JoinedThreads&) = delete;
+    ~JoinedThreads() { join(); }
+
+    template <typename F>
+    void start(F&& f) {
+        mThreads.emplace_back(std::forward<F>(f));
+    }
+    void join() {
+        for (std::thread& t : mThreads)
+            if (t.joinable()) t.join();
+    }
+
+private:
+    std::vector<std::thread> mThreads;
+};
+
 TEST(World, PaddedRowsKeepTheirPadding) {
     World w(3, 2, 20); // 12 bytes of pixels and 8 of padding per row
     EXPECT_EQ(w.rowbytes(), 20);
@@ -49,6 +75,44 @@ TEST(World, PaddedRowsKeepTheirPadding) {
     EXPECT_NE(copy.def()->data, w.def()->data);
     EXPECT_EQ(copy.at(2, 1).blue, 4);
     EXPECT_THROW(World(3, 2, 11), std::invalid_argument);
+}
+
+TEST(World, ZeroWidthOrHeightMakesAWorldWithoutPixels) {
+    struct Row {
+        const char* name;
+        int width, height, rowbytes;
+        size_t storage; // rowbytes x height, by hand
+    };
+    const Row rows[] = {
+        {"nothing at all", 0, 0, 0, 0},
+        {"rows without pixels", 0, 3, 0, 0},
+        {"pixels in no row", 5, 0, 0, 0},
+        {"padded rows without pixels", 0, 2, 16, 32},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        World w(r.width, r.height, r.rowbytes);
+        EXPECT_EQ(w.width(), r.width);
+        EXPECT_EQ(w.height(), r.height);
+        EXPECT_EQ(w.bytes().size(), r.storage);
+        EXPECT_EQ(w.def()->data == nullptr, r.storage == 0);
+        EXPECT_TRUE(w.paddingIntact());
+        w.fill(PF_Pixel8{1, 2, 3, 4}); // nothing to fill
+        EXPECT_TRUE(w.paddingIntact());
+        World copy(w);
+        EXPECT_EQ(copy.bytes().size(), r.storage);
+        EXPECT_EQ(copy.def()->data == nullptr, r.storage == 0);
+    }
+    // The host takes such a layer: its records say 0 and points sit at 0.
+    HeadlessHost host;
+    PF_ParamDef point{};
+    point.param_type = PF_Param_POINT;
+    point.u.td.x_dephault = 50 << 16;
+    const int index = host.addParam(point);
+    host.setLayer(0, 0);
+    EXPECT_EQ(host.inData()->width, 0);
+    EXPECT_EQ(host.valueAt(index, 0, 30).u.td.x_value, 0);
+    EXPECT_EQ(host.buildParams()[0]->u.ld.width, 0);
 }
 
 TEST(World, PixelDataCallbacksGiveTheFirstPixel) {
@@ -117,6 +181,95 @@ TEST(Params, PointDefaultsArePercentOfTheLayerUntilSet) {
     EXPECT_EQ(layer.u.ld.width, 200);
     host.setLayerParamEmpty(true);
     EXPECT_EQ(host.valueAt(0, 0, 30).u.ld.data, nullptr);
+}
+
+TEST(Params, ValuesTheRecordCannotHoldAreRefusedAndChangeNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* name;
+        PF_ParamType type;
+        ParamValue value;
+        bool refused;
+    };
+    // 16.16 holds -32768 up to just under 32768; 32768 * 65536 is 2^31.
+    const Row rows[] = {
+        {"point x past 16.16", PF_Param_POINT, ParamValue::point(40000, 1), true},
+        {"point y just past 16.16", PF_Param_POINT, ParamValue::point(1, 32768), true},
+        {"point y below 16.16", PF_Param_POINT, ParamValue::point(1, -32768.5), true},
+        {"point x NaN", PF_Param_POINT, ParamValue::point(nan, 1), true},
+        {"point y infinite", PF_Param_POINT, ParamValue::point(1, -inf), true},
+        {"point at the lowest 16.16", PF_Param_POINT, ParamValue::point(-32768, 32767.5), false},
+        {"angle past 16.16", PF_Param_ANGLE, ParamValue::scalar(1e6), true},
+        {"angle NaN", PF_Param_ANGLE, ParamValue::scalar(nan), true},
+        {"angle of many turns", PF_Param_ANGLE, ParamValue::scalar(-7200), false},
+        {"fixed slider infinite", PF_Param_FIX_SLIDER, ParamValue::scalar(inf), true},
+        {"fixed slider past 16.16", PF_Param_FIX_SLIDER, ParamValue::scalar(50000), true},
+        {"colour with a NaN channel", PF_Param_COLOR, ParamValue{{255, 0, nan, 0}}, true},
+        {"colour with an infinite channel", PF_Param_COLOR, ParamValue{{inf, 0, 0, 0}}, true},
+        {"colour past 255 (clamped)", PF_Param_COLOR, ParamValue{{300, -5, 0, 0}}, false},
+        {"pop-up past 32 bits", PF_Param_POPUP, ParamValue::scalar(3e9), true},
+        {"pop-up NaN", PF_Param_POPUP, ParamValue::scalar(nan), true},
+        {"checkbox infinite", PF_Param_CHECKBOX, ParamValue::scalar(inf), true},
+        {"slider at the lowest 32 bits", PF_Param_SLIDER, ParamValue::scalar(INT32_MIN), false},
+        {"float slider NaN (a double holds it)", PF_Param_FLOAT_SLIDER, ParamValue::scalar(nan), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        HeadlessHost host;
+        PF_ParamDef def{};
+        def.param_type = r.type;
+        std::strcpy(def.name, "Target");
+        const int index = host.addParam(def);
+        // Something to keep: a value and a key the refusal must not touch.
+        host.setValue(index, ParamValue{{1, 1, 1, 1}});
+        const PF_ParamDef before = host.valueAt(index, 0, 30);
+        if (r.refused) {
+            EXPECT_THROW(host.setValue(index, r.value), HostError);
+            EXPECT_THROW(host.setValue("Target", r.value), HostError);
+            EXPECT_THROW(host.setKeyframe(index, 1.0, r.value), HostError);
+            const PF_ParamDef after = host.valueAt(index, 30, 30);
+            EXPECT_EQ(std::memcmp(&after.u, &before.u, sizeof after.u), 0);
+        } else {
+            EXPECT_NO_THROW(host.setValue(index, r.value));
+            EXPECT_NO_THROW(host.setKeyframe(index, 1.0, r.value));
+        }
+    }
+}
+
+TEST(Params, TheValuesAtTheEdgeOfTheirRecordsArriveExactly) {
+    HeadlessHost host;
+    auto add = [&](PF_ParamType type) {
+        PF_ParamDef def{};
+        def.param_type = type;
+        return host.addParam(def);
+    };
+    const int point = add(PF_Param_POINT), angle = add(PF_Param_ANGLE), color = add(PF_Param_COLOR);
+    const int slider = add(PF_Param_SLIDER);
+    host.setValue(point, ParamValue::point(-32768, 32767.5));
+    host.setValue(angle, ParamValue::scalar(-7200));
+    host.setValue(color, ParamValue{{300, -5, 0.4, 254.6}});
+    host.setValue(slider, ParamValue::scalar(INT32_MIN));
+    EXPECT_EQ(host.valueAt(point, 0, 30).u.td.x_value, INT32_MIN);
+    EXPECT_EQ(host.valueAt(point, 0, 30).u.td.y_value, 2147450880); // 32767.5 * 65536
+    EXPECT_EQ(host.valueAt(angle, 0, 30).u.ad.value, -7200 * 65536);
+    const PF_Pixel8 c = host.valueAt(color, 0, 30).u.cd.value;
+    EXPECT_EQ(c.alpha, 255);
+    EXPECT_EQ(c.red, 0);
+    EXPECT_EQ(c.green, 0);
+    EXPECT_EQ(c.blue, 255);
+    EXPECT_EQ(host.valueAt(slider, 0, 30).u.sd.value, INT32_MIN);
+}
+
+TEST(Params, AKeyAtNoTimeIsRefused) {
+    HeadlessHost host;
+    const int amount = host.addParam(FloatSlider(5));
+    host.setKeyframe(amount, 0.0, ParamValue::scalar(1));
+    for (double t : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(t);
+        EXPECT_THROW(host.setKeyframe(amount, t, ParamValue::scalar(9)), HostError);
+    }
+    EXPECT_EQ(host.valueAt(amount, 300, 30).u.fs_d.value, 1); // the one key still rules
 }
 
 TEST(Faults, SuitesMissingNullOrOfAnotherVersion) {
@@ -281,6 +434,26 @@ TEST(Suites, DrawbotReferencesWork) {
     EXPECT_NE(path->LineTo(p, 1, 1), A_Err_NONE); // disposed
 }
 
+TEST(Suites, AHostKnowsOnlyItsOwnObjects) {
+    HeadlessHost one, two;
+    auto* handlesOne = Acquire<PF_HandleSuite2>(one, kPFHandleSuite, 2);
+    auto* handlesTwo = Acquire<PF_HandleSuite2>(two, kPFHandleSuite, 2);
+    auto* memoryTwo = Acquire<AEGP_MemorySuite1>(two, kAEGPMemorySuite, 1);
+    ASSERT_NE(handlesOne, nullptr);
+    ASSERT_NE(handlesTwo, nullptr);
+    PF_Handle h = handlesOne->host_new_handle(32);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(handlesTwo->host_lock_handle(h), nullptr);
+    EXPECT_EQ(handlesTwo->host_get_handle_size(h), 0u);
+    handlesTwo->host_dispose_handle(h); // not two's to dispose
+    EXPECT_NE(memoryTwo->AEGP_FreeMemHandle(reinterpret_cast<AEGP_MemHandle>(h)), A_Err_NONE);
+    EXPECT_EQ(one.liveHandles(), 1);
+    EXPECT_EQ(two.liveHandles(), 0);
+    EXPECT_EQ(handlesOne->host_get_handle_size(h), 32u);
+    handlesOne->host_dispose_handle(h);
+    EXPECT_EQ(one.liveHandles(), 0);
+}
+
 TEST(Module, LoadFailureIsReported) {
     EXPECT_THROW(HeadlessHost("/nonexistent/TQFill.so"), HostError);
     HeadlessHost none;
@@ -289,47 +462,119 @@ TEST(Module, LoadFailureIsReported) {
 }
 
 // About holds the text suite from its start to its end: a basic suite that
-// counts the holders sees two at once if two commands overlap.
+// counts the holders sees two at once if two commands overlap. Each host has
+// its own basic suite; probe I wraps the functions of the I-th host watched.
 struct Overlap {
     std::atomic<int> holders{0}, most{0};
-    SPErr (*acquire)(const char*, int32_t, void**) = nullptr;
-    SPErr (*release)(const char*, int32_t) = nullptr;
+    SPErr (*acquire[2])(const char*, int32_t, void**) = {};
+    SPErr (*release[2])(const char*, int32_t) = {};
 } gOverlap;
 
+template <int I>
 SPErr CountingAcquire(const char* name, int32_t version, void** suite) {
-    const SPErr err = gOverlap.acquire(name, version, suite);
+    const SPErr err = gOverlap.acquire[I](name, version, suite);
     const int now = ++gOverlap.holders;
     for (int m = gOverlap.most; now > m && !gOverlap.most.compare_exchange_weak(m, now);) {}
     std::this_thread::sleep_for(std::chrono::microseconds(200)); // widens the window an overlap needs
     return err;
 }
 
+template <int I>
 SPErr CountingRelease(const char* name, int32_t version) {
     --gOverlap.holders;
-    return gOverlap.release(name, version);
+    return gOverlap.release[I](name, version);
+}
+
+template <int I>
+void WatchOverlap(HeadlessHost& host) {
+    if (I == 0) {
+        gOverlap.holders = 0;
+        gOverlap.most = 0;
+    }
+    gOverlap.acquire[I] = host.basicSuite()->AcquireSuite;
+    gOverlap.release[I] = host.basicSuite()->ReleaseSuite;
+    host.basicSuite()->AcquireSuite = CountingAcquire<I>;
+    host.basicSuite()->ReleaseSuite = CountingRelease<I>;
+}
+
+// Runs about() `times` times on each of `threads` threads, host by host in
+// turn; returns the commands that failed. Every thread is joined on return.
+int AboutFromThreads(std::vector<HeadlessHost*> hosts, int threads, int times) {
+    std::atomic<int> failures{0};
+    JoinedThreads running;
+    for (int t = 0; t < threads; ++t)
+        running.start([&, t] {
+            HeadlessHost& host = *hosts[size_t(t) % hosts.size()];
+            for (int i = 0; i < times; ++i)
+                if (host.about() != PF_Err_NONE) ++failures;
+        });
+    running.join();
+    return failures;
 }
 
 TEST(Module, CommandsFromSeveralThreadsRunOneAtATime) {
     HeadlessHost host(TQ_MODULE_PATH);
-    gOverlap.acquire = host.basicSuite()->AcquireSuite;
-    gOverlap.release = host.basicSuite()->ReleaseSuite;
-    host.basicSuite()->AcquireSuite = CountingAcquire;
-    host.basicSuite()->ReleaseSuite = CountingRelease;
-    std::vector<std::thread> threads;
-    std::vector<int> failures(4, 0);
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 50; ++i)
-                if (host.about() != PF_Err_NONE) ++failures[size_t(t)];
-        });
-    for (std::thread& th : threads) th.join();
-    for (int f : failures) EXPECT_EQ(f, 0);
+    WatchOverlap<0>(host);
+    EXPECT_EQ(AboutFromThreads({&host}, 4, 50), 0);
     EXPECT_EQ(gOverlap.most, 1);
     EXPECT_EQ(gOverlap.holders, 0);
     EXPECT_EQ(host.lastCommand().cmd, PF_Cmd_ABOUT);
     EXPECT_TRUE(host.lastCommand().suitesBalanced());
     EXPECT_EQ(host.outstandingSuites(), 0);
     EXPECT_EQ(host.lastCommand().returnMsg, "TQ Fill v1.0\rTQ Fill");
+}
+
+// The module's state is process-wide, so the lock is the module's: two
+// hosts over it take turns as well.
+TEST(Module, TwoHostsOverOneModuleRunOneCommandAtATime) {
+    HeadlessHost first(TQ_MODULE_PATH), second(TQ_MODULE_PATH);
+    WatchOverlap<0>(first);
+    WatchOverlap<1>(second);
+    EXPECT_EQ(AboutFromThreads({&first, &second}, 4, 40), 0);
+    EXPECT_EQ(gOverlap.most, 1);
+    EXPECT_EQ(gOverlap.holders, 0);
+    for (HeadlessHost* host : {&first, &second}) {
+        EXPECT_TRUE(host->lastCommand().suitesBalanced());
+        EXPECT_EQ(host->outstandingSuites(), 0);
+        EXPECT_EQ(host->lastCommand().returnMsg, "TQ Fill v1.0\rTQ Fill");
+    }
+}
+
+TEST(Module, HostsWithoutACommandRunningLeaveEachOtherFree) {
+    // A host's own lock is not the module's: settings on one host while the
+    // other runs a command wait for nothing but their own host.
+    HeadlessHost busy(TQ_MODULE_PATH), idle(TQ_MODULE_PATH);
+    const int amount = idle.addParam(FloatSlider(1));
+    std::atomic<bool> inside{false}, release{false};
+    static std::atomic<bool>* gInside;
+    static std::atomic<bool>* gRelease;
+    static SPErr (*gAcquire)(const char*, int32_t, void**);
+    gInside = &inside;
+    gRelease = &release;
+    gAcquire = busy.basicSuite()->AcquireSuite;
+    busy.basicSuite()->AcquireSuite = [](const char* name, int32_t version, void** suite) -> SPErr {
+        *gInside = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!*gRelease && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        return gAcquire(name, version, suite);
+    };
+    std::atomic<bool> done{false};
+    JoinedThreads running;
+    running.start([&] {
+        busy.about();
+        done = true;
+    });
+    // Lets the command go on whatever happens below, before the join.
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } letGo{release};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!inside && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    ASSERT_TRUE(inside);
+    idle.setValue(amount, ParamValue::scalar(4));
+    EXPECT_EQ(idle.valueAt(amount, 0, 30).u.fs_d.value, 4);
+    EXPECT_FALSE(done); // the other host's command was still running meanwhile
 }
 
 TEST(Module, RecordsTheContextCurrentAroundACommand) {
