@@ -41,7 +41,14 @@ AEOpenGLContext* AEOpenGLContextManager::getCurrentRenderContext() {
         slot = context;
         return context;
     }
-    return mRenderContexts[mThread];
+    auto found = mRenderContexts.find(mThread);
+    if (found != mRenderContexts.end()) return found->second;
+    // Released: after a set-down there is no context until a new set-up has
+    // made a data context; the thread's next render then makes its own again.
+    if (mSharedDataContext == nullptr) return nullptr;
+    AEOpenGLContext* context = new AEOpenGLContext(mSharedDataContext);
+    mRenderContexts[mThread] = context;
+    return context;
 }
 
 void AEOpenGLContextManager::releaseContextManager() {

@@ -21,8 +21,9 @@ public:
     // The data context; null before set-up and after release.
     static AEOpenGLContext* getSharedDataContext();
     // The calling thread's render context, made (sharing with the data
-    // context) on the thread's first call. Null for a numbered thread after
-    // releaseContextManager.
+    // context) on the thread's first call. After releaseContextManager: null
+    // until setupContextManager has made a data context again, then a new
+    // one for the thread.
     static AEOpenGLContext* getCurrentRenderContext();
     // Deletes every render context, then the data context; one of them
     // current on this thread is let go of first.

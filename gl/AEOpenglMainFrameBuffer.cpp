@@ -55,54 +55,51 @@ int AEOpenglMainFrameBuffer::samples() {
     return mSamples;
 }
 
-void AEOpenglMainFrameBuffer::makeFramebuffers() {
-    glGenFramebuffers(1, &mFramebuffer);
+void AEOpenglMainFrameBuffer::makeFramebuffers(Framebuffers& set) {
+    glGenFramebuffers(1, &set.single);
     if (mMultisample) {
-        glGenFramebuffers(1, &mResolveFramebuffer);
-        glGenFramebuffers(1, &mMultisampleFramebuffer);
+        glGenFramebuffers(1, &set.resolve);
+        glGenFramebuffers(1, &set.multisample);
     }
-    mFramebufferContext = currentContextKey();
+    set.preparation = mPreparation;
+}
+
+void AEOpenglMainFrameBuffer::deleteFramebuffers(Framebuffers& set) {
+    deleteFramebuffer(set.resolve);
+    deleteFramebuffer(set.single);
+    deleteFramebuffer(set.multisample);
 }
 
 void AEOpenglMainFrameBuffer::useCurrentContext() {
-    if (mScreenRenderbuffer == 0) return; // not prepared: nothing to move
-    const std::uint64_t context = currentContextKey();
-    if (context == mFramebufferContext) return;
-    // The names made elsewhere mean nothing here; keep them for that context.
-    Framebuffers& parked = mOtherContexts[mFramebufferContext];
-    parked.resolve = mResolveFramebuffer;
-    parked.single = mFramebuffer;
-    parked.multisample = mMultisampleFramebuffer;
-    parked.stale = false;
-    mResolveFramebuffer = mFramebuffer = mMultisampleFramebuffer = 0;
-    auto mine = mOtherContexts.find(context);
-    if (mine != mOtherContexts.end()) {
-        Framebuffers set = mine->second;
-        mOtherContexts.erase(mine);
-        if (!set.stale) {
-            mResolveFramebuffer = set.resolve;
-            mFramebuffer = set.single;
-            mMultisampleFramebuffer = set.multisample;
-            mFramebufferContext = context;
-            return;
-        }
-        deleteFramebuffer(set.resolve);
-        deleteFramebuffer(set.single);
-        deleteFramebuffer(set.multisample);
+    if (mScreenRenderbuffer == 0) return; // not prepared: nothing to use
+    useFramebuffersOfCurrentContext();
+}
+
+void AEOpenglMainFrameBuffer::useFramebuffersOfCurrentContext() {
+    Framebuffers& set = mContextFramebuffers.obtain([&](Framebuffers& made) { makeFramebuffers(made); });
+    if (set.preparation != mPreparation) {
+        // Made here for an earlier size; this is the first chance to delete them.
+        deleteFramebuffers(set);
+        makeFramebuffers(set);
     }
-    makeFramebuffers();
+    mResolveFramebuffer = set.resolve;
+    mFramebuffer = set.single;
+    mMultisampleFramebuffer = set.multisample;
+    mFramebufferContext = currentContextKey();
 }
 
 void AEOpenglMainFrameBuffer::prepare(long width, long height, bool multisample) {
-    if (width == mWidth && height == mHeight) {
+    if (width == mWidth && height == mHeight && !mUnprepared) {
         useCurrentContext();
         return;
     }
     unprepare();
+    mUnprepared = false;
     mWidth = static_cast<std::int32_t>(width);
     mHeight = static_cast<std::int32_t>(height);
     mMultisample = multisample;
-    makeFramebuffers();
+    ++mPreparation;
+    useFramebuffersOfCurrentContext();
     glGenRenderbuffers(1, &mScreenRenderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, mScreenRenderbuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA, mWidth, mHeight);
@@ -110,19 +107,12 @@ void AEOpenglMainFrameBuffer::prepare(long width, long height, bool multisample)
 }
 
 void AEOpenglMainFrameBuffer::unprepare() {
-    const std::uint64_t context = currentContextKey();
-    // Sets of other contexts can only be deleted there, at their next use.
-    for (auto& entry : mOtherContexts) entry.second.stale = true;
-    if (context == mFramebufferContext) {
-        deleteFramebuffer(mResolveFramebuffer);
-        deleteFramebuffer(mFramebuffer);
-        deleteFramebuffer(mMultisampleFramebuffer);
-    } else if (mFramebuffer != 0 || mResolveFramebuffer != 0 || mMultisampleFramebuffer != 0) {
-        Framebuffers& parked = mOtherContexts[mFramebufferContext];
-        parked = Framebuffers{mResolveFramebuffer, mFramebuffer, mMultisampleFramebuffer, true};
-        mResolveFramebuffer = mFramebuffer = mMultisampleFramebuffer = 0;
-    }
+    // This context's frame buffers go now; those of other contexts can only
+    // go there, at their next use (they are of an earlier preparation).
+    mContextFramebuffers.dropCurrent(deleteFramebuffers);
+    mResolveFramebuffer = mFramebuffer = mMultisampleFramebuffer = 0;
     mFramebufferContext = 0;
+    mUnprepared = true;
     deleteRenderbuffer(mScreenRenderbuffer);
     mScreenRenderbuffer = 0;
     deleteStackedTargets();
@@ -130,10 +120,10 @@ void AEOpenglMainFrameBuffer::unprepare() {
 
 void AEOpenglMainFrameBuffer::destory() {
     unprepare();
-    // Frame buffers still parked for other contexts go with those contexts.
-    mOtherContexts.clear();
+    // Frame buffers still kept for other contexts go with those contexts.
+    mContextFramebuffers.dropAll(deleteFramebuffers);
     delete mScreenRender;
-    mScreenRender = nullptr;
+    mScreenRender = new ScreenRender();
 }
 
 void AEOpenglMainFrameBuffer::deleteTarget(unsigned int color) {
@@ -168,6 +158,7 @@ unsigned int AEOpenglMainFrameBuffer::stackFramebuffer() const {
 
 void AEOpenglMainFrameBuffer::beginDrawing(bool depth, bool stencil) {
     useCurrentContext();
+    mTargetsComplete = true;
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glDisable(GL_BLEND);
     if (mMultisample) glEnable(GL_MULTISAMPLE);
@@ -215,8 +206,10 @@ void AEOpenglMainFrameBuffer::pushRenderContext(bool depth, bool stencil) {
         attach(GL_DEPTH_COMPONENT24, GL_DEPTH_ATTACHMENT, mDepthBuffers);
     }
 
-    if (mMultisample && glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        std::printf("framebuffer incomplete:%d", static_cast<int>(mMultisampleFramebuffer));
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        mTargetsComplete = false;
+        if (mMultisample) std::printf("framebuffer incomplete:%d", static_cast<int>(mMultisampleFramebuffer));
+    }
 
     mColorStack.push_back(color);
     glClearColor(0, 0, 0, 0);
@@ -252,6 +245,7 @@ void AEOpenglMainFrameBuffer::endDrawing(float multiplier) {
     if (texture == 0) return;
     glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mScreenRenderbuffer);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) mTargetsComplete = false;
     glDisable(GL_BLEND);
     glDisable(GL_MULTISAMPLE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); // transparent black, from the last push

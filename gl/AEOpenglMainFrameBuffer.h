@@ -4,6 +4,8 @@
 #include <map>
 #include <vector>
 
+#include "gl/PerContextCache.h"
+
 namespace Tavrolin::Fill {
 
 class ScreenRender;
@@ -15,9 +17,10 @@ class Vec2;
 // finished picture is drawn into. Needs a context current on the calling
 // thread for every operation.
 //
-// Frame-buffer objects are not shared between contexts: the frame buffers
-// belong to the context that made them. When another context uses the object
-// (a render on another thread) they are made anew there; the other context's
+// Frame-buffer objects are not shared between contexts: each context that
+// uses the object (a render on another thread) gets its own three frame
+// buffers, kept per context; mResolveFramebuffer, mFramebuffer and
+// mMultisampleFramebuffer are those of the current context. Another context's
 // set is kept for its next use, or deleted there once the size has changed.
 class AEOpenglMainFrameBuffer {
 public:
@@ -26,20 +29,23 @@ public:
 
     // No GL call; the screen pass makes its objects at its first draw.
     AEOpenglMainFrameBuffer();
-    // Deletes the screen pass unless destory() already did (a context must
-    // be current). The shared instance is never deleted.
+    // Deletes the screen pass (a context must be current when it has drawn).
+    // The shared instance is never deleted.
     ~AEOpenglMainFrameBuffer();
     AEOpenglMainFrameBuffer(const AEOpenglMainFrameBuffer&) = delete;
     AEOpenglMainFrameBuffer& operator=(const AEOpenglMainFrameBuffer&) = delete;
 
     // (Re)creates the frame buffers and the screen renderbuffer for a size.
     // The same size again does nothing (`multisample` is then ignored) unless
-    // the current context is not the one the frame buffers were made in.
+    // the current context has no frame buffers of that size yet, or
+    // unprepare() or destory() has deleted them.
     void prepare(long width, long height, bool multisample);
     // Deletes the frame buffers, the screen renderbuffer and every stacked
     // target with its depth and stencil renderbuffers. Keeps the size.
     void unprepare();
-    // unprepare(), then deletes the screen pass.
+    // unprepare(), forgets the frame buffers of every context, and deletes
+    // the screen pass; a new one (no GL objects yet) takes its place, so the
+    // object can be prepared and drawn with again.
     void destory();
 
     // Draw buffer 0, no blending, multisampling when prepared so, and the
@@ -50,6 +56,8 @@ public:
     void endDrawing(float multiplier);
 
     // Pushes a new cleared target (transparent black) and leaves it attached.
+    // An incomplete multisampled frame buffer is reported on standard output
+    // as "framebuffer incomplete:" and its name; drawing goes on.
     // Depth and stencil together are one packed GL_DEPTH24_STENCIL8
     // renderbuffer, entered in both maps.
     void pushRenderContext(bool depth, bool stencil);
@@ -91,18 +99,28 @@ public:
     std::uint64_t framebufferContext() const { return mFramebufferContext; }
     // Samples of multisampled targets: min(8, GL_MAX_SAMPLES).
     int samples();
+    // Whether every target pushed since beginDrawing, and the screen
+    // renderbuffer at endDrawing, made a complete frame buffer. A target
+    // whose storage could not be allocated shows here: some implementations
+    // (Mesa) report a failed renderbuffer allocation no other way.
+    bool targetsComplete() const { return mTargetsComplete; }
 
 private:
+    // One context's frame buffers.
     struct Framebuffers {
         unsigned int resolve = 0;
         unsigned int single = 0;
         unsigned int multisample = 0;
-        bool stale = false; // made for an earlier size: delete at next use
+        unsigned int preparation = 0; // of mPreparation when made; older: delete at next use
     };
 
-    void makeFramebuffers();
-    // Makes sure the frame buffers belong to the current context.
+    void makeFramebuffers(Framebuffers& set);
+    static void deleteFramebuffers(Framebuffers& set);
+    // Once prepared: useFramebuffersOfCurrentContext().
     void useCurrentContext();
+    // Points the three fields at the current context's frame buffers, made
+    // when it has none of the current preparation.
+    void useFramebuffersOfCurrentContext();
     void deleteStackedTargets();
     // Deletes a colour target with its depth and stencil, and their entries.
     void deleteTarget(unsigned int color);
@@ -122,7 +140,12 @@ private:
     ScreenRender* mScreenRender;
 
     std::uint64_t mFramebufferContext = 0;
-    std::map<std::uint64_t, Framebuffers> mOtherContexts;
+    PerContextCache<Framebuffers> mContextFramebuffers;
+    // Counts the preparations: frame buffers of an earlier one are stale.
+    unsigned int mPreparation = 0;
+    // Set by unprepare(): the size is kept, but nothing of it is left.
+    bool mUnprepared = false;
+    bool mTargetsComplete = true;
     int mSamples = 0;
 };
 

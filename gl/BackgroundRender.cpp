@@ -1,7 +1,5 @@
 #include "gl/BackgroundRender.h"
 
-#include "gl/PassQuad.h"
-
 namespace Tavrolin::Fill {
 
 namespace {
@@ -22,10 +20,12 @@ BackgroundRender::BackgroundRender() : mShader(kVertexText, kFragmentText) {
     mShader.addAttributeBinding("input_uv", 1);
 }
 
-BackgroundRender::~BackgroundRender() { PassQuad::release(mVertexBuffer, mVertexArrays); }
+BackgroundRender::~BackgroundRender() { mQuad.release(); }
 
 void BackgroundRender::draw(unsigned int texture, float multiplier) {
-    PassQuad::draw(mShader, mVertexArray, mVertexBuffer, mVertexArrays, texture, multiplier);
+    mQuad.copy(mShader, texture, multiplier);
+    mVertexArray = mQuad.vertexArray();
+    mVertexBuffer = mQuad.vertexBuffer();
 }
 
 } // namespace Tavrolin::Fill

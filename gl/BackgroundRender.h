@@ -1,9 +1,7 @@
 #pragma once
 
+#include "gl/FullFrameQuad.h"
 #include "render/OpenglShader.h"
-
-#include <cstdint>
-#include <map>
 
 namespace Tavrolin::Fill {
 
@@ -27,7 +25,8 @@ private:
     OpenglShader mShader;
     unsigned int mVertexArray = 0;
     unsigned int mVertexBuffer = 0;
-    std::map<std::uint64_t, unsigned int> mVertexArrays; // by context
+    // The quad; mVertexArray and mVertexBuffer tell its names after a draw.
+    FullFrameQuad mQuad;
 };
 
 } // namespace Tavrolin::Fill

@@ -1,7 +1,5 @@
 #include "gl/ScreenRender.h"
 
-#include "gl/PassQuad.h"
-
 namespace Tavrolin::Fill {
 
 namespace {
@@ -39,10 +37,12 @@ ScreenRender::ScreenRender() : mShader(kVertexText, kFragmentText) {
     mShader.addAttributeBinding("input_uv", 1);
 }
 
-ScreenRender::~ScreenRender() { PassQuad::release(mVertexBuffer, mVertexArrays); }
+ScreenRender::~ScreenRender() { mQuad.release(); }
 
 void ScreenRender::draw(unsigned int texture, float multiplier) {
-    PassQuad::draw(mShader, mVertexArray, mVertexBuffer, mVertexArrays, texture, multiplier);
+    mQuad.copy(mShader, texture, multiplier);
+    mVertexArray = mQuad.vertexArray();
+    mVertexBuffer = mQuad.vertexBuffer();
 }
 
 } // namespace Tavrolin::Fill

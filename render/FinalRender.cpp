@@ -2,7 +2,6 @@
 
 #include <glbinding/gl/gl.h>
 
-#include "platform/EGLPlatform.h"
 #include "plugin/ParamHelper.h"
 #include "plugin/ParamTable.h"
 #include "render/OpenglShader.h"
@@ -125,17 +124,6 @@ const char* const kClosing =
 int fillTypeOrFirst(int type) { return type >= 0 && type < FinalRender::kFillTypeCount ? type : 0; }
 int blendModeOrFirst(int mode) { return mode >= 0 && mode < FinalRender::kBlendModeCount ? mode : 0; }
 
-// The fill quad: two triangles over the clip square, x y z u v per vertex.
-// Texture coordinate (0, 0) is at clip (-1, -1), the target's row 0.
-const float kPositions[30] = {
-    1,  -1, 0, 1, 0, //
-    1,  1,  0, 1, 1, //
-    -1, 1,  0, 0, 1, //
-    -1, 1,  0, 0, 1, //
-    -1, -1, 0, 0, 0, //
-    1,  -1, 0, 1, 0, //
-};
-
 } // namespace
 
 FinalRender::FinalRender()
@@ -143,11 +131,7 @@ FinalRender::FinalRender()
 
 FinalRender::~FinalRender() {
     mShader.reset();
-    // Only the current context's vertex array can be deleted from here; those
-    // of other contexts go with their contexts.
-    auto own = mContextVertexArrays.find(currentContextKey());
-    if (own != mContextVertexArrays.end() && own->second != 0) glDeleteVertexArrays(1, &own->second);
-    if (mVertexBuffer != 0) glDeleteBuffers(1, &mVertexBuffer);
+    mQuad.release();
 }
 
 void FinalRender::prepare(PF_InData* in_data, PF_OutData* out_data) {
@@ -279,33 +263,14 @@ void FinalRender::buildShader() {
     mShader->addAttributeBinding("atcoord", 1);
 }
 
-unsigned int FinalRender::vertexArrayOfCurrentContext() {
-    // Vertex arrays are not shared between contexts, the buffer is: each
-    // context gets its own array, the quad is uploaded once.
-    unsigned int& vertexArray = mContextVertexArrays[currentContextKey()];
-    if (vertexArray == 0) {
-        glGenVertexArrays(1, &vertexArray);
-        glBindVertexArray(vertexArray);
-    }
-    if (mVertexBuffer == 0) {
-        glGenBuffers(1, &mVertexBuffer);
-        glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
-        glBufferData(GL_ARRAY_BUFFER, sizeof kPositions, kPositions, GL_STATIC_DRAW);
-    }
-    mVertexArray = vertexArray;
-    return vertexArray;
-}
-
 void FinalRender::draw(unsigned int texture, float multiplier, Vec2 size) {
-    const unsigned int vertexArray = vertexArrayOfCurrentContext();
+    mQuad.prepare();
+    mVertexArray = mQuad.vertexArray();
+    mVertexBuffer = mQuad.vertexBuffer();
 
     buildShader();
     mShader->useProgram();
-
-    glBindVertexArray(vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
-    mShader->setAttribute3fv(0, nullptr, 20);
-    mShader->setAttribute2fv(1, reinterpret_cast<const float*>(12), 20);
+    mQuad.bind(*mShader);
 
     mShader->setUniformTexture("videoTexture", static_cast<int>(GL_TEXTURE_2D), static_cast<int>(texture), 0);
     mShader->setUniform1f("multiplier16bit", multiplier);
@@ -338,12 +303,7 @@ void FinalRender::draw(unsigned int texture, float multiplier, Vec2 size) {
                            1.0f};
     mShader->setUniform3fv("ufrag", frag, 3);
 
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-
-    mShader->disableVertexAttributeArray(0);
-    mShader->disableVertexAttributeArray(1);
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    mQuad.draw(*mShader);
 }
 
 } // namespace Tavrolin::Fill

@@ -5,12 +5,12 @@
 // by position. prepare() reads the parameters of one frame, draw() renders it.
 
 #include <cstddef>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gl/FullFrameQuad.h"
 #include "math/Color.h"
 #include "math/Vec2.h"
 #include "sdk/PFRecords.h"
@@ -36,8 +36,9 @@ public:
 
     // No GL call: the object may be made before any context exists.
     FinalRender();
-    // Deletes the program, and the vertex array and buffer of the current
-    // context; needs a context of the share group to be current.
+    // Deletes the program, the buffer and the current context's vertex array
+    // (those of other contexts go with them); needs a context of the share
+    // group to be current.
     ~FinalRender();
     FinalRender(const FinalRender&) = delete;
     FinalRender& operator=(const FinalRender&) = delete;
@@ -68,8 +69,6 @@ public:
     const OpenglShader* shader() const { return mShader.get(); }
 
 private:
-    unsigned int vertexArrayOfCurrentContext();
-
     unsigned int mVertexArray;
     unsigned int mVertexBuffer;
     std::unique_ptr<OpenglShader> mShader;
@@ -80,10 +79,9 @@ private:
     Point2f mComplexPoint;
     std::map<float, std::size_t> mStopIndex;
     std::vector<Color> mColors;
-    // Vertex arrays are not shared between contexts: the quad's layout is
-    // recorded once in each context that draws, keyed by the platform layer's context key
-    // number. mVertexArray is the one of the context that drew last.
-    std::map<std::uint64_t, unsigned int> mContextVertexArrays;
+    // The quad, with a vertex array per context that draws; mVertexArray and
+    // mVertexBuffer tell its names (the array of the context that drew last).
+    FullFrameQuad mQuad;
 };
 
 } // namespace Tavrolin::Fill
