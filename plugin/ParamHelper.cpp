@@ -1,5 +1,6 @@
 #include "plugin/ParamHelper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -31,6 +32,22 @@ bool readParam(PF_InData* in_data, int index, Convert convert) {
 // The floor of a 16.16 fixed number, sign kept.
 int fixedFloor(PF_Fixed value) { return value >> 16; }
 
+// A float slider's value as the parameter allows it: NaN is read as the
+// default, a value outside the valid range its record declares as the nearest
+// bound. A record whose bounds are equal or reversed declares no range.
+double floatSliderValue(const PF_FloatSliderDef& slider) {
+    const double low = slider.valid_min, high = slider.valid_max;
+    const bool ranged = low < high;
+    double value = slider.value;
+    if (std::isnan(value)) {
+        value = slider.dephault;
+        // A default that is no number either leaves the lower bound, or 0.
+        if (std::isnan(value)) value = ranged ? low : 0.0;
+    }
+    if (ranged) value = std::min(std::max(value, low), high);
+    return value;
+}
+
 // A double outside int's range has no int value; saturate rather than let the
 // conversion be undefined.
 int truncateToInt(double value) {
@@ -45,7 +62,10 @@ int truncateToInt(double value) {
 bool ReadPopUp(PF_InData* in_data, PF_OutData*, int index, int& choice) {
     return readParam(in_data, index, [&](const PF_ParamDef& def) {
         if (def.param_type != PF_Param_POPUP) return false;
-        choice = def.u.pd.value - 1;
+        // Outside 1 .. the number of choices: the first choice. Compared
+        // before the one subtraction, so no value can overflow it.
+        const A_long value = def.u.pd.value;
+        choice = value >= 1 && value <= def.u.pd.num_choices ? static_cast<int>(value - 1) : 0;
         return true;
     });
 }
@@ -94,7 +114,7 @@ bool ReadAngle(PF_InData* in_data, PF_OutData*, int index, double& degrees) {
 bool ReadInt(PF_InData* in_data, PF_OutData*, int index, int& number) {
     return readParam(in_data, index, [&](const PF_ParamDef& def) {
         switch (def.param_type) {
-        case PF_Param_FLOAT_SLIDER: number = truncateToInt(def.u.fs_d.value); return true;
+        case PF_Param_FLOAT_SLIDER: number = truncateToInt(floatSliderValue(def.u.fs_d)); return true;
         case PF_Param_FIX_SLIDER: number = fixedFloor(def.u.fd.value); return true;
         case PF_Param_SLIDER: number = def.u.sd.value; return true;
         default: return false;
@@ -105,7 +125,7 @@ bool ReadInt(PF_InData* in_data, PF_OutData*, int index, int& number) {
 bool ReadFloat(PF_InData* in_data, PF_OutData*, int index, double& number) {
     return readParam(in_data, index, [&](const PF_ParamDef& def) {
         switch (def.param_type) {
-        case PF_Param_FLOAT_SLIDER: number = def.u.fs_d.value; return true;
+        case PF_Param_FLOAT_SLIDER: number = floatSliderValue(def.u.fs_d); return true;
         case PF_Param_FIX_SLIDER: number = fixedFloor(def.u.fd.value); return true;
         case PF_Param_SLIDER: number = def.u.sd.value; return true;
         default: return false;

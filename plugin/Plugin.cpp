@@ -10,8 +10,8 @@ namespace Tavrolin::Fill {
 
 namespace {
 
-// The one fill renderer, made when the module is loaded (no GL work yet) and
-// destroyed at global set-down.
+// The one fill renderer, made when the module is loaded (no GL work yet),
+// destroyed at global set-down and made again by a set-up after it.
 FinalRender* kRender = new FinalRender();
 
 constexpr const char* kDisplayName = "TQ Fill";
@@ -33,6 +33,8 @@ PF_Err GlobalSetup(PF_InData*, PF_OutData* out_data) {
     out_data->my_version = kPackedVersion;
     out_data->out_flags = kOutFlags;
     out_data->out_flags2 = kOutFlags2;
+    // A set-up after a set-down in the same load makes the effect usable again.
+    if (!kRender) kRender = new FinalRender();
     SetupGPU();
     return PF_Err_NONE;
 }

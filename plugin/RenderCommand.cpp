@@ -12,6 +12,7 @@
 #include "gl/AEOpenglMainFrameBuffer.h"
 #include "gl/SaveRestoreGLContextMac.h"
 #include "math/Vec2.h"
+#include "plugin/SuiteHelpers.h"
 #include "render/FinalRender.h"
 
 using namespace gl;
@@ -53,9 +54,43 @@ private:
     unsigned int mTexture = 0;
 };
 
-PF_Err refuse(const std::string& reason) {
-    std::cout << "TQ Fill render failed: " << reason << std::endl;
+// The one line that says why a frame was not made: on standard output, and
+// in return_msg for the host to show.
+PF_Err refuse(PF_OutData* out_data, const std::string& reason) {
+    const std::string line = "TQ Fill render failed: " + reason;
+    std::cout << line << std::endl;
+    if (out_data) SetReturnMessage(out_data, line.c_str());
     return PF_Err_BAD_CALLBACK_PARAM;
+}
+
+// Whether the GL implementation could not allocate something since the
+// context's error flags were last read. Every implementation reports a failed
+// allocation this way; the objects themselves need not tell (a texture keeps
+// the size it was asked for). Reading clears every flag; errors other than
+// out-of-memory are not this check's business. The bound stops a lost
+// context, which reports itself on every read, from holding the loop.
+bool ranOutOfMemory() {
+    bool outOfMemory = false;
+    for (int i = 0; i < 16; ++i) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR) break;
+        if (error == GL_OUT_OF_MEMORY) outOfMemory = true;
+    }
+    return outOfMemory;
+}
+
+// Why a world cannot be read or written row by row as 8-bit pixels; empty
+// when it can.
+std::string rowProblem(const char* what, const PF_LayerDef* world) {
+    const long long rowbytes = world->rowbytes;
+    const long long least = static_cast<long long>(world->width) * 4;
+    if (rowbytes % 4 != 0)
+        return std::string(what) + "'s rows are " + std::to_string(rowbytes) +
+               " bytes apart, which is not a whole number of 4-byte pixels";
+    if (rowbytes < least)
+        return std::string(what) + "'s rows are " + std::to_string(rowbytes) + " bytes apart, less than its " +
+               std::to_string(world->width) + " pixels take";
+    return std::string();
 }
 
 // Leaves the calling thread with no context current.
@@ -110,16 +145,18 @@ PF_Err renderFrame(FinalRender* render, PF_InData* in_data, PF_OutData* out_data
     SaveRestoreGLContextMac saver;
     FrameGuard guard(saver);
 
-    if (!render) return refuse("the effect has been shut down");
+    if (!render) return refuse(out_data, "the effect has been shut down");
     AEOpenGLContext* context = AEOpenGLContextManager::getCurrentRenderContext();
-    if (!context) return refuse("no OpenGL context after shut-down");
-    if (!context->isValid()) return refuse("no OpenGL context: " + context->failureReason());
-    if (!context->makeContextCurrent()) return refuse("the OpenGL context cannot be made current");
+    if (!context) return refuse(out_data, "no OpenGL context after shut-down");
+    if (!context->isValid()) return refuse(out_data, "no OpenGL context: " + context->failureReason());
+    if (!context->makeContextCurrent()) return refuse(out_data, "the OpenGL context cannot be made current");
 
     PF_LayerDef* input = params && params[0] ? &params[0]->u.ld : nullptr;
-    if (!input || !input->data) return refuse("the layer has no pixels");
-    if (!hasPixels(input)) return refuse("the layer size is not positive");
-    if (!hasPixels(output)) return refuse("the output has no pixels");
+    if (!input || !input->data) return refuse(out_data, "the layer has no pixels");
+    if (!hasPixels(input)) return refuse(out_data, "the layer size is not positive");
+    if (!hasPixels(output)) return refuse(out_data, "the output has no pixels");
+    for (const std::string& problem : {rowProblem("the layer", input), rowProblem("the output", output)})
+        if (!problem.empty()) return refuse(out_data, problem);
     const long width = input->width;
     const long height = input->height;
 
@@ -128,8 +165,11 @@ PF_Err renderFrame(FinalRender* render, PF_InData* in_data, PF_OutData* out_data
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     const long limit = std::min(maxTexture, maxRenderbuffer);
     if (width > limit || height > limit)
-        return refuse("the layer of " + std::to_string(width) + " x " + std::to_string(height) +
-                      " pixels is larger than OpenGL's limit of " + std::to_string(limit));
+        return refuse(out_data, "the layer of " + std::to_string(width) + " x " + std::to_string(height) +
+                                    " pixels is larger than OpenGL's limit of " + std::to_string(limit));
+
+    // What an earlier frame left unread is not this frame's.
+    ranOutOfMemory();
 
     AEOpenglMainFrameBuffer* frameBuffer = AEOpenglMainFrameBuffer::mainFrameBuffer();
     frameBuffer->prepare(width, height, true);
@@ -147,6 +187,20 @@ PF_Err renderFrame(FinalRender* render, PF_InData* in_data, PF_OutData* out_data
     guard.textureDeleted();
     guard.endDrawing(multiplier);
 
+    // A frame that could not be drawn whole is not delivered. Two reports
+    // cover what an implementation could not allocate: its out-of-memory
+    // error (textures, buffers), and render targets that came out incomplete
+    // (a renderbuffer without storage, which Mesa reports no other way).
+    const bool outOfMemory = ranOutOfMemory();
+    if (outOfMemory || !frameBuffer->targetsComplete()) {
+        // Whatever was made at this size may lack its storage: the next
+        // frame makes it all anew.
+        frameBuffer->unprepare();
+        const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+        return refuse(out_data, outOfMemory ? "OpenGL could not allocate the memory a frame of " + size + " needs"
+                                            : "OpenGL could not make the render targets of a frame of " + size);
+    }
+
     // Writes only the area both the frame and the output have.
     AEOpenGLUtilities::DownloadTexture(static_cast<unsigned int>(width), static_cast<unsigned int>(height), input,
                                        output, in_data, kFormatARGB, bytesPerPixel, pixelType);
@@ -162,9 +216,9 @@ PF_Err Render(FinalRender* render, PF_InData* in_data, PF_OutData* out_data, PF_
     try {
         return renderFrame(render, in_data, out_data, params, output);
     } catch (PF_Err code) {
-        return refuse("the host's services failed with error " + std::to_string(code));
+        return refuse(out_data, "the host's services failed with error " + std::to_string(code));
     } catch (const std::bad_alloc&) {
-        return refuse("out of memory");
+        return refuse(out_data, "out of memory");
     }
 }
 

@@ -19,14 +19,13 @@ constexpr DrawbotSuite kDrawbotSuites[4] = {
     {kDRAWBOT_PathSuite, kDRAWBOT_PathSuite_Version1},
 };
 
-// Flags the message for display and copies it as plain text, cut to fit.
-void SetMessage(PF_OutData* out_data, const char* text) {
+} // namespace
+
+void SetReturnMessage(PF_OutData* out_data, const char* text) {
     out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
     std::strncpy(out_data->return_msg, text, sizeof out_data->return_msg - 1);
     out_data->return_msg[sizeof out_data->return_msg - 1] = '\0';
 }
-
-} // namespace
 
 PF_Err AcquireSuite(PF_InData* in_data, PF_OutData* out_data, const char* name, int version, const char* message,
                     void** suite) {
@@ -42,7 +41,7 @@ PF_Err AcquireSuite(PF_InData* in_data, PF_OutData* out_data, const char* name, 
         in_data->utils->ansi.sprintf(text, "Not able to acquire AEFX Suite-%.960s-%d", name, version);
     else
         std::snprintf(text, sizeof text, "Not able to acquire AEFX Suite-%.960s-%d", name, version);
-    SetMessage(out_data, message ? message : text);
+    SetReturnMessage(out_data, message ? message : text);
     return PF_Err_BAD_CALLBACK_PARAM;
 }
 
@@ -51,13 +50,13 @@ PF_Err ReleaseSuite(PF_InData* in_data, PF_OutData* out_data, const char* name, 
         in_data->pica_basicP->ReleaseSuite(name, version); // result ignored
         return PF_Err_NONE;
     }
-    SetMessage(out_data, message ? message : "Not able to release AEFX Suite.");
+    SetReturnMessage(out_data, message ? message : "Not able to release AEFX Suite.");
     return PF_Err_BAD_CALLBACK_PARAM;
 }
 
 PF_Err AcquireDrawbotSuites(PF_InData* in_data, PF_OutData* out_data, DRAWBOT_Suites* suites) {
     if (!suites) {
-        SetMessage(out_data, "NULL suite pointer passed to AEFX_AcquireDrawbotSuites");
+        SetReturnMessage(out_data, "NULL suite pointer passed to AEFX_AcquireDrawbotSuites");
         return PF_Err_UNRECOGNIZED_PARAM_TYPE;
     }
     // Each pointer is written with its own type (not through a void**), and

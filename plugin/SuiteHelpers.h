@@ -7,6 +7,11 @@
 
 namespace Tavrolin::Fill {
 
+// Puts `text` into return_msg as plain text (cut to fit, always terminated)
+// and sets PF_OutFlag_DISPLAY_ERROR_MESSAGE so the host shows it; the other
+// flags stay.
+void SetReturnMessage(PF_OutData* out_data, const char* text);
+
 // 0 with *suite set, or PF_Err_BAD_CALLBACK_PARAM with `message` (or the
 // standard text naming the suite) in return_msg and
 // PF_OutFlag_DISPLAY_ERROR_MESSAGE set. `message` may be null.

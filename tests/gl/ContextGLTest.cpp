@@ -196,11 +196,14 @@ TEST_F(ContextManagerTest, ReleaseDeletesEverythingAndASecondReleaseDoesNothing)
     EXPECT_EQ(AEOpenGLContextManager::getSharedDataContext(), nullptr);
 }
 
-TEST_F(ContextManagerTest, ANumberedThreadGetsNullAfterRelease) {
+TEST_F(ContextManagerTest, ANumberedThreadGetsNullAfterReleaseAndANewContextAfterSetUp) {
     // One thread renders, the manager is released and set up again; the
-    // thread keeps its number and finds no context.
+    // thread keeps its number, finds no context while the manager is down and
+    // a working one of its own once it is up again.
     std::atomic<int> step{0};
-    AEOpenGLContext* after = reinterpret_cast<AEOpenGLContext*>(1);
+    AEOpenGLContext* between = reinterpret_cast<AEOpenGLContext*>(1);
+    AEOpenGLContext* after = nullptr;
+    bool afterValid = false;
     std::thread renderer([&] {
         {
             CaptureStdout quiet;
@@ -208,17 +211,26 @@ TEST_F(ContextManagerTest, ANumberedThreadGetsNullAfterRelease) {
         }
         step = 1;
         while (step.load() != 2) {}
+        between = AEOpenGLContextManager::getCurrentRenderContext();
+        step = 3;
+        while (step.load() != 4) {}
+        CaptureStdout quiet;
         after = AEOpenGLContextManager::getCurrentRenderContext();
+        afterValid = after && after->isValid() && after->makeContextCurrent();
     });
     while (step.load() != 1) {}
     AEOpenGLContextManager::releaseContextManager();
+    step = 2;
+    while (step.load() != 3) {}
     {
         CaptureStdout quiet;
         AEOpenGLContextManager::setupContextManager();
     }
-    step = 2;
+    step = 4;
     renderer.join();
-    EXPECT_EQ(after, nullptr);
+    EXPECT_EQ(between, nullptr);
+    EXPECT_NE(after, nullptr);
+    EXPECT_TRUE(afterValid);
 }
 
 TEST_F(ContextManagerTest, ACommandStartingWithNoContextEndsWithThePluginsContextCurrent) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include <glbinding/gl/gl.h>
@@ -31,6 +32,31 @@ protected:
         host.setValue(index, value);
         return index;
     }
+    // A pop-up of `choices` entries holding `value`.
+    int addPopUp(int choices, double value) {
+        PF_ParamDef def;
+        std::memset(&def, 0, sizeof def);
+        def.param_type = PF_Param_POPUP;
+        def.u.pd.num_choices = static_cast<A_short>(choices);
+        def.u.pd.dephault = 1;
+        def.uu.id = host.paramCount();
+        const int index = host.addParam(def);
+        host.setValue(index, ParamValue::scalar(value));
+        return index;
+    }
+    // A float slider with a valid range and a default, holding `value`.
+    int addFloatSlider(float validMin, float validMax, float dephault, double value) {
+        PF_ParamDef def;
+        std::memset(&def, 0, sizeof def);
+        def.param_type = PF_Param_FLOAT_SLIDER;
+        def.u.fs_d.valid_min = validMin;
+        def.u.fs_d.valid_max = validMax;
+        def.u.fs_d.dephault = dephault;
+        def.uu.id = host.paramCount();
+        const int index = host.addParam(def);
+        host.setValue(index, ParamValue::scalar(value));
+        return index;
+    }
     PF_InData* in() { return host.inData(); }
     PF_OutData* out() { return host.outData(); }
 
@@ -38,7 +64,7 @@ protected:
 };
 
 TEST_F(ParamHelperTest, ConvertsEachTypeToItsUnit) {
-    const int popup = add(PF_Param_POPUP, ParamValue::scalar(3));
+    const int popup = addPopUp(4, 3);
     const int point = add(PF_Param_POINT, ParamValue::point(50, 25));
     const int color = add(PF_Param_COLOR, ParamValue::color({128, 255, 0, 51}));
     const int angle = add(PF_Param_ANGLE, ParamValue::scalar(-90.5));
@@ -106,6 +132,77 @@ TEST_F(ParamHelperTest, SlidersAsIntegersFloatsAndFractions) {
     }
 }
 
+// A value no choice has is read as the first choice, whatever its size: the
+// extremes of the value's type included (UBSan sees any overflow on the way).
+TEST_F(ParamHelperTest, PopUpOutsideItsChoicesIsTheFirstChoice) {
+    struct Row {
+        const char* name;
+        double value;
+        int choice;
+    };
+    const double intMin = std::numeric_limits<A_long>::min(), intMax = std::numeric_limits<A_long>::max();
+    const Row rows[] = {
+        {"first", 1, 0},
+        {"third", 3, 2},
+        {"last", 10, 9},
+        {"one past the last", 11, 0},
+        {"zero", 0, 0},
+        {"minus one", -1, 0},
+        {"smallest int", intMin, 0},
+        {"largest int", intMax, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int popup = addPopUp(10, row.value);
+        int choice = -7;
+        EXPECT_TRUE(ParamHelper::ReadPopUp(in(), out(), popup, choice));
+        EXPECT_EQ(choice, row.choice);
+    }
+    // A pop-up that declares no choices has only the first to give.
+    int choice = -7;
+    EXPECT_TRUE(ParamHelper::ReadPopUp(in(), out(), addPopUp(0, 2), choice));
+    EXPECT_EQ(choice, 0);
+}
+
+// A float slider reads within the valid range its record declares, NaN as
+// its default; the integer and percent readers see the same value.
+TEST_F(ParamHelperTest, FloatSliderOutsideItsRangeIsTheNearestBound) {
+    struct Row {
+        const char* name;
+        float validMin, validMax, dephault;
+        double value;
+        double asFloat;
+        int asInt;
+    };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const Row rows[] = {
+        {"inside", 0, 100, 100, 37.5, 37.5, 37},
+        {"on the upper bound", 0, 100, 100, 100, 100, 100},
+        {"above", 0, 100, 100, 150, 100, 100},
+        {"below", 0, 100, 100, -200, 0, 0},
+        {"1e308", 0, 100, 100, 1e308, 100, 100},
+        {"-1e308", -50, 50, 0, -1e308, -50, -50},
+        {"plus infinity", 0, 30000, 300, inf, 30000, 30000},
+        {"minus infinity", 0, 30000, 300, -inf, 0, 0},
+        {"NaN is the default", 0, 30000, 300, nan, 300, 300},
+        {"NaN, default outside the range", 0, 100, 250, nan, 100, 100},
+        {"no range declared: as it is", 0, 0, 7, 1e12, 1e12, 2147483647},
+        {"no range declared: NaN is the default", 0, 0, 7, nan, 7, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int slider = addFloatSlider(row.validMin, row.validMax, row.dephault, row.value);
+        double f = -1, fraction = -1;
+        int i = -1;
+        EXPECT_TRUE(ParamHelper::ReadFloat(in(), out(), slider, f));
+        EXPECT_TRUE(ParamHelper::ReadPercent(in(), out(), slider, fraction));
+        EXPECT_TRUE(ParamHelper::ReadInt(in(), out(), slider, i));
+        EXPECT_DOUBLE_EQ(f, row.asFloat);
+        EXPECT_DOUBLE_EQ(fraction, row.asFloat / 100.0);
+        EXPECT_EQ(i, row.asInt);
+    }
+}
+
 TEST_F(ParamHelperTest, ReadsAtTheCommandsTime) {
     const int slider = add(PF_Param_FLOAT_SLIDER);
     host.setKeyframe(slider, 0.0, ParamValue::scalar(100));
@@ -138,7 +235,7 @@ TEST_F(ParamHelperTest, WrongTypeLeavesTheOutputAndStillChecksIn) {
 }
 
 TEST_F(ParamHelperTest, RefusedCheckoutLeavesTheOutputWithoutCheckin) {
-    const int popup = add(PF_Param_POPUP, ParamValue::scalar(2));
+    const int popup = addPopUp(3, 2);
     host.faults().refusedCheckouts.insert(popup);
     host.clearDirect();
     int choice = 5;
@@ -160,7 +257,7 @@ TEST_F(ParamHelperTest, LayerWithoutPixelsGivesNoTexture) {
     EXPECT_EQ(size, Vec2(0, 0));
     EXPECT_EQ(multiplier, 1.0f);
     // Not a layer: false, untouched.
-    const int popup = add(PF_Param_POPUP, ParamValue::scalar(1));
+    const int popup = addPopUp(3, 1);
     texture = 77;
     EXPECT_FALSE(ParamHelper::ReadLayer(in(), out(), popup, texture, size, multiplier));
     EXPECT_EQ(texture, 77u);

@@ -6,17 +6,16 @@
 #include <glbinding/gl/gl.h>
 #include <EGL/egl.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,12 +24,11 @@
 
 #include "plugin/ModuleHost.h"
 #include "support/CaptureStdout.h"
+#include "support/CliRun.h"
 #include "support/FillModel.h"
 #include "support/ModuleSetdown.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLTestContext.h"
-
-extern char** environ;
 
 namespace Tavrolin::Fill {
 namespace {
@@ -108,11 +106,6 @@ void expectModel(HeadlessHost& host, const M::Fill& fill, int width = -1, int he
             if (!M::matches(argb(out.at(x, y)), M::renderPixel(fill, argb(in.at(x, y)), x, y), 2, &why) && ++wrong <= 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << ": " << why;
         }
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(RenderCommand, RendersTheFillOverTheLayer) {
@@ -242,8 +235,16 @@ TEST(RenderCommand, OutputOfAnotherSizeGetsTheCommonAreaOnly) {
     expectModel(*host, linearBlueToYellowModel(12));
 }
 
-// The ways a frame cannot be made: an error, one line on standard output,
-// the output untouched, the host's context current again.
+// The host is asked to show the reason: the printed line without its line
+// feed, in return_msg.
+void expectShownToTheHost(HeadlessHost& host, const std::string& printed) {
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(host.lastCommand().returnMsg, printed.substr(0, printed.size() - 1));
+    EXPECT_TRUE(host.outData()->out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
+}
+
+// The ways a frame cannot be made: an error, one line on standard output and
+// for the host, the output untouched, the host's context current again.
 TEST(RenderCommand, FailuresLeaveTheOutputAndTheContext) {
     struct Row {
         const char* name;
@@ -272,6 +273,14 @@ TEST(RenderCommand, FailuresLeaveTheOutputAndTheContext) {
          tooLarge(limit + 1, 1)},
         {"a layer taller than GL can hold", [&](HeadlessHost& h) { h.setInput(World(2, limit + 1)); },
          tooLarge(2, limit + 1)},
+        {"layer rows padded by two bytes", [](HeadlessHost& h) { h.setInput(World(6, 4, 26)); },
+         "TQ Fill render failed: the layer's rows are 26 bytes apart, which is not a whole number of 4-byte "
+         "pixels\n"},
+        {"output rows padded by three bytes", [](HeadlessHost& h) { h.setOutput(World(6, 4, 27)); },
+         "TQ Fill render failed: the output's rows are 27 bytes apart, which is not a whole number of 4-byte "
+         "pixels\n"},
+        {"layer rows shorter than its width", [](HeadlessHost& h) { h.input().def()->rowbytes = 16; },
+         "TQ Fill render failed: the layer's rows are 16 bytes apart, less than its 6 pixels take\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -287,6 +296,7 @@ TEST(RenderCommand, FailuresLeaveTheOutputAndTheContext) {
         EXPECT_EQ(host->output().bytes(), before);
         EXPECT_EQ(host->lastCommand().contextAfter, hostContext);
         EXPECT_TRUE(host->lastCommand().suitesBalanced());
+        expectShownToTheHost(*host, row.message);
     }
 }
 
@@ -303,6 +313,7 @@ TEST(RenderCommand, AFailedReadBackEndsTheFrameAndTheNextOneWorks) {
         TS::CaptureStdout out;
         EXPECT_EQ(host->render(), PF_Err_BAD_CALLBACK_PARAM);
         EXPECT_EQ(out.text(), "TQ Fill render failed: the host's services failed with error 4\n");
+        expectShownToTheHost(*host, out.text());
     }
     EXPECT_EQ(host->output().bytes(), before);
     EXPECT_EQ(host->lastCommand().contextAfter, hostContext);
@@ -379,38 +390,17 @@ TEST(RenderCommand, DISABLED_RenderAfterSetdownChild) {
 }
 
 // Runs one disabled test of this program in a fresh process, with `env`
-// added to the environment; its standard output comes back in `text`. -2 if
-// the child ran no such test.
-int runChild(const std::string& test, const std::vector<std::string>& env, std::string& text) {
+// added to its environment. A child that ran no test of that name (a filter
+// that matches nothing exits 0 too) gets status -2.
+TS::CliRun runChild(const std::string& test, const std::vector<std::string>& env = {}) {
     char exe[4096] = {};
-    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return -1;
-    char log[] = "/tmp/tq-child-XXXXXX";
-    const int fd = mkstemp(log);
-    if (fd < 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd, 1);
-    std::string filter = "--gtest_filter=RenderCommand." + test;
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {exe, filter.data(), disabled.data(), nullptr};
-    std::vector<std::string> vars(env);
-    for (char** e = environ; *e; ++e) vars.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, exe, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fd);
-    int status = 0;
-    if (spawned != 0 || waitpid(child, &status, 0) != child) status = -1;
-    text = readFile(log);
-    std::remove(log);
-    // A filter that matches no test also exits 0: the child must have run this one.
-    if (text.find("[       OK ] RenderCommand." + test) == std::string::npos &&
-        text.find("[  FAILED  ] RenderCommand." + test) == std::string::npos)
-        return -2;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return {};
+    TS::CliRun run =
+        TS::RunProgram({exe, "--gtest_filter=RenderCommand." + test, "--gtest_also_run_disabled_tests"}, -1, env);
+    if (run.out.find("[       OK ] RenderCommand." + test) == std::string::npos &&
+        run.out.find("[  FAILED  ] RenderCommand." + test) == std::string::npos)
+        run.status = -2;
+    return run;
 }
 
 // What the child printed between its two markers.
@@ -420,10 +410,10 @@ std::string between(const std::string& text) {
 }
 
 TEST(RenderCommand, RenderAfterSetdownIsAnError) {
-    std::string text;
-    EXPECT_EQ(runChild("DISABLED_RenderAfterSetdownChild", {}, text), 0) << text;
+    const TS::CliRun run = runChild("DISABLED_RenderAfterSetdownChild");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
     // One line per refused frame.
-    EXPECT_EQ(between(text),
+    EXPECT_EQ(between(run.out),
               "TQ Fill render failed: the effect has been shut down\n"
               "TQ Fill render failed: the effect has been shut down\n");
 }
@@ -448,10 +438,10 @@ TEST(RenderCommand, DISABLED_NoGLContextChild) {
 }
 
 TEST(RenderCommand, NoGLContextIsAnError) {
-    std::string text;
     // Mesa then refuses the 3.2 core contexts the module asks for.
-    EXPECT_EQ(runChild("DISABLED_NoGLContextChild", {"MESA_GL_VERSION_OVERRIDE=3.1"}, text), 0) << text;
-    const std::string printed = between(text);
+    const TS::CliRun run = runChild("DISABLED_NoGLContextChild", {"MESA_GL_VERSION_OVERRIDE=3.1"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string printed = between(run.out);
     EXPECT_EQ(printed.rfind("TQ Fill render failed: no OpenGL context: ", 0), 0u) << printed;
     EXPECT_EQ(printed.find('\n'), printed.size() - 1) << "one line";
 }
@@ -526,8 +516,139 @@ TEST(RenderCommand, DISABLED_SetdownOnAnotherThreadChild) {
 }
 
 TEST(RenderCommand, SetdownOnAnotherThreadThanSetup) {
-    std::string text;
-    EXPECT_EQ(runChild("DISABLED_SetdownOnAnotherThreadChild", {}, text), 0) << text;
+    const TS::CliRun run = runChild("DISABLED_SetdownOnAnotherThreadChild");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+// Run by SetupAfterSetdownMakesTheEffectUsableAgain, in a fresh process: a
+// host takes the effect down and sets it up again in the same load.
+TEST(RenderCommand, DISABLED_SetupAfterSetdownChild) {
+    auto host = TS::LoadModule();
+    TS::CaptureStdout banners; // every new context prints one
+    ASSERT_EQ(host->globalSetup(), PF_Err_NONE);
+    host->setLayer(10, 4);
+    ASSERT_EQ(host->paramsSetup(), PF_Err_NONE);
+    fillLayer(host->input());
+    linearBlueToYellow(*host, 10);
+    ASSERT_EQ(host->render(), PF_Err_NONE);
+    expectModel(*host, linearBlueToYellowModel(10));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(host->globalSetdown(), PF_Err_NONE);
+        ASSERT_EQ(host->globalSetup(), PF_Err_NONE);
+        // The size the frame buffer had before the set-down, then another.
+        for (int width : {10, 13}) {
+            SCOPED_TRACE(width);
+            host->setLayer(width, 4);
+            fillLayer(host->input());
+            linearBlueToYellow(*host, width);
+            ASSERT_EQ(host->render(), PF_Err_NONE);
+            expectModel(*host, linearBlueToYellowModel(width));
+        }
+        // A thread that has never rendered gets its context too.
+        PF_Err other = -1;
+        std::thread([&] { other = host->render(); }).join();
+        EXPECT_EQ(other, PF_Err_NONE);
+        expectModel(*host, linearBlueToYellowModel(13));
+    }
+}
+
+TEST(RenderCommand, SetupAfterSetdownMakesTheEffectUsableAgain) {
+    const TS::CliRun run = runChild("DISABLED_SetupAfterSetdownChild");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+// The address space this process has mapped (VmSize), in bytes; 0 when it
+// cannot be read.
+rlim_t mappedBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+// A layer of this side needs some 56 bytes a pixel in the GL pipeline (about
+// 230 MB); the address space left to the frame is a fraction of that.
+constexpr int kStarvedSide = 2048;
+constexpr rlim_t kFrameHeadroom = 48u << 20;
+
+// Run by OutOfMemoryIsAnError, in a fresh process whose address space is
+// limited while one frame renders: the GL implementation cannot allocate the
+// frame's textures and render targets.
+TEST(RenderCommand, DISABLED_OutOfMemoryChild) {
+    auto host = TS::LoadModule();
+    {
+        TS::CaptureStdout banner;
+        ASSERT_EQ(host->globalSetup(), PF_Err_NONE);
+        host->setLayer(8, 8);
+        ASSERT_EQ(host->paramsSetup(), PF_Err_NONE);
+        linearBlueToYellow(*host, 8);
+        // The programs are built by a small frame first, so that what runs
+        // short is the frame's own memory, not the shader compiler's.
+        ASSERT_EQ(host->render(), PF_Err_NONE);
+    }
+    host->setLayer(kStarvedSide, kStarvedSide);
+    fillLayer(host->input());
+    host->output().fill({3, 1, 4, 1});
+    const std::vector<uint8_t> before = host->output().bytes();
+    ASSERT_TRUE(TS::makeTestContextCurrent());
+    void* hostContext = eglGetCurrentContext();
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    const rlim_t mapped = mappedBytes();
+    ASSERT_GT(mapped, 0u);
+    rlimit tight = old;
+    tight.rlim_cur = mapped + kFrameHeadroom;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    PF_Err result = -1;
+    std::string printed;
+    {
+        TS::CaptureStdout out;
+        result = host->render();
+        printed = out.text();
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+
+    // Which report comes first depends on what the driver tried to allocate
+    // when the memory ran out: the error of a texture, or a render target
+    // without storage.
+    const std::string size = std::to_string(kStarvedSide) + " x " + std::to_string(kStarvedSide) + " pixels";
+    const std::string lines[] = {
+        "TQ Fill render failed: OpenGL could not allocate the memory a frame of " + size + " needs",
+        "TQ Fill render failed: OpenGL could not make the render targets of a frame of " + size,
+    };
+    EXPECT_EQ(result, PF_Err_BAD_CALLBACK_PARAM);
+    const std::string& shown = host->lastCommand().returnMsg;
+    EXPECT_TRUE(shown == lines[0] || shown == lines[1]) << shown;
+    std::fprintf(stderr, "DBG %s\n", printed.c_str());
+    // The frame buffer's own report of an incomplete target may come first.
+    EXPECT_TRUE(printed.size() > shown.size() &&
+                printed.compare(printed.size() - shown.size() - 1, std::string::npos, shown + "\n") == 0)
+        << printed;
+    EXPECT_TRUE(host->output().bytes() == before) << "the output was written";
+    EXPECT_EQ(host->lastCommand().contextAfter, hostContext);
+    EXPECT_TRUE(host->lastCommand().suitesBalanced());
+
+    // With the memory back, the same size renders: nothing half-made is kept.
+    {
+        TS::CaptureStdout quiet;
+        linearBlueToYellow(*host, kStarvedSide);
+        ASSERT_EQ(host->render(), PF_Err_NONE) << quiet.text();
+    }
+    expectModel(*host, linearBlueToYellowModel(kStarvedSide), kStarvedSide, 4);
+}
+
+TEST(RenderCommand, OutOfMemoryIsAnError) {
+    std::vector<std::string> env;
+    // Sanitizer builds: a failed allocation is to come back as null, as it
+    // does without them, rather than end the process.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":allocator_may_return_null=1");
+    const TS::CliRun run = runChild("DISABLED_OutOfMemoryChild", env);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 
 #include "render/FinalRenderTestHost.h"
+#include "plugin/ParamTable.h"
 #include "render/FinalRender.h"
 #include "render/OpenglShader.h"
 
@@ -133,21 +135,96 @@ TEST_F(FinalRenderState, EachFillReadsItsOwnParameters) {
     }
 }
 
-TEST_F(FinalRenderState, OutOfTablePopUpsAreBounded) {
-    // However the host answers: no more than eleven groups, and an unknown
-    // fill type or blend mode is the first entry.
-    set("Color Stop Amount", 40);
-    host.clearDirect();
-    prepare();
-    EXPECT_EQ(stops().size(), 11u);
-    for (const Checkout& c : host.direct().checkouts) EXPECT_LE(c.index, 65);
+// A pop-up value no entry has is the first entry: two stop groups, the solid
+// fill, Normal. Nothing overflows on the way, however large the value.
+TEST_F(FinalRenderState, OutOfTablePopUpsAreTheFirstEntry) {
+    const double values[] = {
+        0, -1, 11, 40, 99999, std::numeric_limits<A_long>::max(), std::numeric_limits<A_long>::min()};
+    for (double value : values) {
+        SCOPED_TRACE(value);
+        set("Color Stop Amount", 6); // a frame with seven stops first
+        prepare();
+        ASSERT_EQ(stops().size(), 7u);
+        set("Color Stop Amount", value);
+        host.clearDirect();
+        prepare();
+        // Groups 1 and 2 (positions 0 and 10 %) and no other.
+        const auto s = stops();
+        ASSERT_EQ(s.size(), 2u);
+        EXPECT_EQ(s[0].first, 0.0f);
+        EXPECT_EQ(s[1].first, 0.1f);
+        for (const Checkout& c : host.direct().checkouts) EXPECT_LE(c.index, ParamIndex::StopPosition(2));
+    }
+    for (double value : values) {
+        SCOPED_TRACE(value);
+        set("Fill Type", 3);
+        set("Blend Mode", 4);
+        prepare();
+        set("Fill Type", value);
+        set("Blend Mode", value);
+        prepare();
+        EXPECT_EQ(render.fillType(), FinalRender::kSolidColor);
+        EXPECT_EQ(render.blendMode(), FinalRender::kNormal);
+        EXPECT_EQ(stops().size(), 1u);
+    }
+}
 
-    set("Fill Type", 9);
-    set("Blend Mode", 0);
-    prepare();
-    EXPECT_EQ(render.fillType(), FinalRender::kSolidColor);
-    EXPECT_EQ(render.blendMode(), FinalRender::kNormal);
-    EXPECT_EQ(stops().size(), 1u);
+// Sliders beyond what their records allow are read at the nearest bound, NaN
+// as the default: no reading a valid value cannot give.
+TEST_F(FinalRenderState, SlidersOutsideTheirRangeReadAsTheNearestBound) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    set("Fill Type", 3);
+    setPoint("Radial Center", 100, 80);
+    set("Focal Offset Angle", 0);
+    struct Row {
+        const char* name;
+        double radius, distance;
+        double expectRadius, focalX;
+    };
+    // Radius 0 to 30000 (default 300), distance 0 to 100 % (default 0); 100 %
+    // sits one pixel inside the circle.
+    const Row rows[] = {
+        {"distance 150 % is 100 %", 60, 150, 60, 159},
+        {"distance -50 % is 0", 60, -50, 60, 100},
+        {"distance NaN is the default 0", 60, nan, 60, 100},
+        {"radius 1e308 is 30000", 1e308, 50, 30000, 15100},
+        {"radius -inf is 0", -inf, 50, 0, 99},
+        {"radius NaN is the default 300", nan, 50, 300, 250},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        set("Radial Radius", row.radius);
+        set("Focal Offset Distance", row.distance);
+        prepare();
+        EXPECT_DOUBLE_EQ(render.radius(), row.expectRadius);
+        EXPECT_NEAR(render.extent().x, row.focalX, 1e-3);
+        EXPECT_NEAR(render.extent().y, 80.0, 1e-4);
+    }
+
+    struct StopRow {
+        const char* name;
+        double opacity, position;
+        double alpha;
+        float stop;
+    };
+    const StopRow stopRows[] = {
+        {"opacity -200 % is 0", -200, 50, 0.0, 0.5f},  {"opacity NaN is the default 100 %", nan, 50, 1.0, 0.5f},
+        {"opacity +inf is 100 %", inf, 50, 1.0, 0.5f}, {"stop 150 % is 100 %", 40, 150, 0.4, 1.0f},
+        {"stop -inf is 0", 40, -inf, 0.4, 0.0f},
+    };
+    set("Color Stop Amount", 1);
+    set("Stop 1", 20);
+    for (const StopRow& row : stopRows) {
+        SCOPED_TRACE(row.name);
+        set("Opacity 2", row.opacity);
+        set("Stop 2", row.position);
+        prepare();
+        const auto s = stops();
+        ASSERT_EQ(s.size(), 2u);
+        const auto& second = s[0].first == 0.2f ? s[1] : s[0];
+        EXPECT_EQ(second.first, row.stop);
+        EXPECT_DOUBLE_EQ(second.second.a(), row.alpha);
+    }
 }
 
 TEST_F(FinalRenderState, LinearPointsGoToStartAndEnd) {

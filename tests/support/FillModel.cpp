@@ -67,7 +67,9 @@ double gradientT(const Fill& fill, double px, double py) {
         return ((fill.start.x - px) * rx + (fill.start.y - py) * ry) / len2;
     }
     case kRadial: {
-        if (fill.radius <= 0.0) return 1.0; // no circle: the last colour everywhere
+        // No circle: the last colour everywhere. The fill is drawn in single
+        // precision, where a radius below the smallest float is 0.
+        if (static_cast<float>(fill.radius) <= 0.0f) return 1.0;
         // Distance from the focus to pt over the distance from the focus to
         // the circle along the same ray: solve |focal + s*u - center| = R.
         const double dx = px - fill.focal.x, dy = py - fill.focal.y;
