@@ -126,7 +126,7 @@ int runTool(int argc, char** argv) {
         return kExitUsage;
     } catch (const EffectError& e) {
         std::cerr << prefix(command) << ": " << e.what() << "\n";
-        ModuleOutput::show();
+        ModuleOutput::show(e.what());
         return kExitEffectFailed;
     } catch (const std::exception& e) {
         std::cerr << prefix(command) << ": " << e.what() << "\n";

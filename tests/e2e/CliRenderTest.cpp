@@ -36,6 +36,7 @@ TEST_F(CliRender, WrongArgumentsExitWithTwoAndWriteNothing) {
         const char* name;
         std::vector<std::string> args;
         const char* message;
+        bool usage = true; // a usage error ends with the hint to the help
     };
     const Row rows[] = {
         {"unknown parameter", {"--set", "Fill Colour=3", "-o", path("new.png")}, "no parameter named \"Fill Colour\""},
@@ -43,19 +44,19 @@ TEST_F(CliRender, WrongArgumentsExitWithTwoAndWriteNothing) {
          {"-s", "Fill Type=Conic Gradient", "-o", path("new.png")},
          "wrong value \"Conic Gradient\" for \"Fill Type\""},
         {"pop-up number out of range", {"-s", "Blend Mode=7", "-o", path("new.png")}, "for \"Blend Mode\""},
-        {"colour without its hash", {"-s", "Solid Color=FF0000", "-o", path("new.png")}, "#RRGGBB or #AARRGGBB"},
+        {"colour without its hash", {"-s", "Solid Color=FF0000", "-o", path("new.png")}, "#RRGGBB, #AARRGGBB (alpha first)"},
         {"point with one coordinate", {"-s", "Radial Center=12", "-o", path("new.png")}, "X,Y"},
-        {"slider beyond its range", {"-s", "Stop 3=150", "-o", path("new.png")}, "from 0 to 100"},
+        {"slider beyond its range", {"-s", "Stop 3=150", "-o", path("new.png")}, "from 0% to 100%"},
         {"no NAME=VALUE", {"-s", "Fill Type", "-o", path("new.png")}, "NAME=VALUE"},
-        {"missing input file", {"-i", path("none.png"), "-o", path("new.png")}, "none.png"},
-        {"input that is no PNG", {"-i", path("text.png"), "-o", path("new.png")}, "not a PNG"},
+        {"missing input file", {"-i", path("none.png"), "-o", path("new.png")}, "none.png", false},
+        {"input that is no PNG", {"-i", path("text.png"), "-o", path("new.png")}, "not a PNG", false},
         {"size of no pixels", {"--size", "0x5", "-o", path("new.png")}, "wrong size \"0x5\""},
         {"size that is not a size", {"--size", "wide", "-o", path("new.png")}, "wrong size"},
         {"input and size at once", {"-i", path("text.png"), "--size", "4x4", "-o", path("new.png")}, "exclude"},
         {"no output", {"--size", "4x4"}, "no output file"},
         {"unknown option", {"--colour", "red", "-o", path("new.png")}, "unknown option --colour"},
         {"bad value keeps an existing output", {"-s", "Fill Type=9", "-o", path("old.png")}, "\"Fill Type\""},
-        {"output folder missing", {"--size", "4x4", "-o", path("no/such/dir/x.png")}, "x.png"},
+        {"output folder missing", {"--size", "4x4", "-o", path("no/such/dir/x.png")}, "x.png", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -64,9 +65,14 @@ TEST_F(CliRender, WrongArgumentsExitWithTwoAndWriteNothing) {
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_NE(err.find(row.message), std::string::npos) << run.err;
-        // One line, then the hint, and nothing else (no banner of the module).
-        EXPECT_EQ(err.find('\n'), err.find("Run 'tqfill render --help' for usage.\n") - 1) << err;
-        EXPECT_EQ(err.find('\n', err.find('\n') + 1), err.size() - 1) << err;
+        // One line, then the hint for a usage error, and nothing else (no
+        // banner of the module).
+        const size_t firstEnd = err.find('\n');
+        if (row.usage) {
+            EXPECT_EQ(err.substr(firstEnd + 1), "Run 'tqfill render --help' for usage.\n") << err;
+        } else {
+            EXPECT_EQ(firstEnd, err.size() - 1) << err;
+        }
         EXPECT_EQ(files(), (std::set<std::string>{"old.png", "text.png"}));
         EXPECT_EQ(slurp(path("old.png")), "an earlier picture");
     }
