@@ -1,5 +1,7 @@
 #include "tasks/IdleQueue.h"
 
+#include "JoinedThreads.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,15 +22,27 @@ using namespace std::chrono_literals;
 constexpr auto kBound = 10s;
 
 // Runs fn on another thread and reports whether it finished within the bound, so a
-// lock left held fails the test instead of hanging it.
+// lock left held is reported as a failure at once. The thread is joined before
+// this returns (fn uses the test's objects): a lock never released then ends in
+// the test's timeout, after the failure is reported.
 bool finishesInTime(std::function<void()> fn) {
-    auto done = std::make_shared<std::promise<void>>();
-    auto f = done->get_future();
-    std::thread([fn = std::move(fn), done] {
-        fn();
-        done->set_value();
-    }).detach();
-    return f.wait_for(kBound) == std::future_status::ready;
+    std::promise<void> done;
+    std::future<void> f = done.get_future();
+    Fill::Test::JoinedThreads thread;
+    thread.start([&] {
+        try {
+            fn();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    if (f.wait_for(kBound) != std::future_status::ready) {
+        ADD_FAILURE() << "did not finish within " << kBound.count() << " s";
+        return false;
+    }
+    f.get(); // an exception of fn's reaches the test
+    return true;
 }
 
 TEST(IdleQueue, RunsOneTaskPerCallInQueueOrder) {
@@ -145,9 +159,9 @@ TEST(IdleQueue, ProducerThreadsLoseNoTask) {
     IdleQueue q;
     // Tasks run on this (the consumer's) thread, so the record needs no lock.
     std::vector<std::vector<int>> seen(kProducers);
-    std::vector<std::thread> producers;
+    Fill::Test::JoinedThreads producers;
     for (int p = 0; p < kProducers; ++p) {
-        producers.emplace_back([&q, &seen, p] {
+        producers.start([&q, &seen, p] {
             for (int i = 0; i < kPerProducer; ++i) {
                 q.async([&seen, p, i] { seen[p].push_back(i); });
             }
@@ -163,9 +177,7 @@ TEST(IdleQueue, ProducerThreadsLoseNoTask) {
             std::this_thread::yield();
         }
     }
-    for (auto& t : producers) {
-        t.join();
-    }
+    producers.join();
     EXPECT_FALSE(q.hasTask());
     for (int p = 0; p < kProducers; ++p) {
         ASSERT_EQ(seen[p].size(), static_cast<size_t>(kPerProducer)) << "producer " << p;
@@ -185,18 +197,16 @@ TEST(IdleQueue, SeveralConsumersShareOneQueue) {
     std::atomic<int> total{0};
     // More consumers than tasks left at the end: several find the queue emptied
     // between its size check and taking the front.
-    std::vector<std::thread> consumers;
+    Fill::Test::JoinedThreads consumers;
     for (int c = 0; c < 4; ++c) {
-        consumers.emplace_back([&] {
+        consumers.start([&] {
             while (q.hasTask()) {
                 q.updateQueue();
             }
             total += 1;
         });
     }
-    for (auto& t : consumers) {
-        t.join();
-    }
+    consumers.join();
     EXPECT_EQ(total.load(), 4);
     for (int i = 0; i < kTasks; ++i) {
         ASSERT_EQ(runs[i].load(), 1) << "task " << i;
