@@ -167,10 +167,16 @@ TEST_F(OutputFileTest, AFifoIsWrittenInPlace) {
     const int reader = open(path("pipe.png").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     fcntl(reader, F_SETFL, 0);
+    // A writer of the test's own, held until the write is done: without one
+    // the reader could see the end of the pipe before the writer came.
+    const int holder = open(path("pipe.png").c_str(), O_WRONLY);
+    ASSERT_GE(holder, 0);
     Drain drain(reader);
     std::string error;
     const std::string bytes(100000, 'p'); // more than a pipe holds at once
-    ASSERT_TRUE(writeTo(path("pipe.png"), bytes, error)) << error;
+    const bool written = writeTo(path("pipe.png"), bytes, error);
+    close(holder);
+    ASSERT_TRUE(written) << error;
     EXPECT_EQ(drain.bytes(), bytes);
     EXPECT_EQ(kindOf(path("pipe.png")), S_IFIFO);
     EXPECT_EQ(files(), std::set<std::string>{"pipe.png"});
