@@ -363,6 +363,10 @@ void ReferencePipeline::render(const std::uint8_t* input, std::size_t inputRowBy
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 
+void ReferencePipeline::use() {
+    if (mState->context != EGL_NO_CONTEXT) mState->makeCurrent();
+}
+
 void ReferencePipeline::release() {
     State& s = *mState;
     if (s.display == EGL_NO_DISPLAY) return;

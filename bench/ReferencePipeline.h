@@ -36,6 +36,8 @@ public:
     bool prepare(const Test::FillScene& scene, int width, int height, std::string& error);
     // One frame from `input` to `output` (alpha-first 8-bit rows).
     void render(const std::uint8_t* input, std::size_t inputRowBytes, std::uint8_t* output, std::size_t outputRowBytes);
+    // Makes the context current again after release().
+    void use();
     // Lets go of the context (the module renders on the same thread).
     void release();
 

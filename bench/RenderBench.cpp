@@ -2,7 +2,7 @@
 //
 //   build/<dir>/bin/tqfill_bench                           # everything, a minute or two
 //   build/<dir>/bin/tqfill_bench --benchmark_filter='1920x1080'
-//   build/<dir>/bin/tqfill_bench --benchmark_filter='^(GPU|Reference)/Radial11'
+//   build/<dir>/bin/tqfill_bench --benchmark_filter='^(GPU|Reference)/Radial11' --no_paired
 //
 // Rows (items per second are pixels, or frames for Sequence rows):
 //
@@ -26,7 +26,10 @@
 // fixed number of iterations (at least five); the others run for
 // --benchmark_min_time (0.2 s unless given). After the table come the
 // ratios: the full render to the reference, and a sequence frame to a
-// render-only frame.
+// render-only frame, from the rows; then the same two ratios at 1920x1080
+// measured in turns (a GPU frame, a reference frame, ...; a batch of
+// render-only frames, a batch of sequence frames, ...), whose medians a busy
+// machine cannot tilt (--no_paired leaves them out).
 //
 // The GPU and Reference rows run on whatever OpenGL the machine's EGL offers;
 // on the development machine that is Mesa's llvmpipe, a software rasteriser
@@ -39,7 +42,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -435,6 +440,98 @@ void PrintRatios() {
     }
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double SecondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The two ratios the targets are about, measured so that a busy machine
+// slows both sides alike: the two sides run in turns, and the medians of the
+// turns are compared.
+void PrintPaired() {
+    std::printf("\nPaired at %s (medians of interleaved runs):\n", SizeName(kHd).c_str());
+    for (const std::string fill : {"Linear2", "Radial11"}) {
+        const Test::FillScene scene = MakeScene(fill, Model::kNormal, kHd.width, kHd.height);
+        std::string failure;
+        HeadlessHost* host = CheckedHost(scene, kHd, failure);
+        ReferencePipeline& reference = Reference();
+        World output(kHd.width, kHd.height);
+        if (!host || !reference.prepare(scene, kHd.width, kHd.height, failure)) {
+            reference.release();
+            std::printf("  %s: skipped: %s\n", fill.c_str(), failure.c_str());
+            continue;
+        }
+        const World& input = host->input();
+        const auto referenceFrame = [&] {
+            reference.render(input.bytes().data(), std::size_t(input.rowbytes()), output.bytes().data(),
+                             std::size_t(output.rowbytes()));
+        };
+        referenceFrame();
+        const Test::FrameComparison check = Test::CompareFrame(scene, input, output);
+        reference.release();
+        if (!check.ok()) {
+            std::printf("  %s: skipped: the reference frame is not the model's\n", fill.c_str());
+            continue;
+        }
+        std::vector<double> full, bare;
+        for (int turn = 0; turn < 9; ++turn) {
+            full.push_back(SecondsOf([&] { host->render(); }));
+            reference.use();
+            bare.push_back(SecondsOf(referenceFrame));
+            reference.release();
+        }
+        const double f = Median(full), b = Median(bare);
+        std::printf("  full render / reference   %-9s %8.2f ms / %8.2f ms = %.2f\n", fill.c_str(), f * 1e3, b * 1e3,
+                    f / b);
+
+        // Render-only frames against sequence frames (render, hand over,
+        // encode and write on the encoder threads, the last frame on disk).
+        const int encoders = EncoderPool::DefaultThreads();
+        const PngCompression compression = DefaultSequenceCompression();
+        FrameFolder folder;
+        const World& out = host->output();
+        constexpr int kBatch = 16;
+        std::vector<double> renderOnly, sequence;
+        std::string error;
+        for (int turn = 0; turn < 3 && error.empty(); ++turn) {
+            renderOnly.push_back(SecondsOf([&] {
+                                     for (int i = 0; i < kBatch; ++i) host->render();
+                                 }) /
+                                 kBatch);
+            sequence.push_back(SecondsOf([&] {
+                                   EncoderPool pool(encoders, EncoderPool::DefaultBound(encoders, out.bytes().size()),
+                                                    PngFrameWriter(compression));
+                                   for (int i = 0; i < kBatch; ++i) {
+                                       host->render();
+                                       EncoderPool::Frame frame;
+                                       frame.number = i;
+                                       frame.path = folder.path() + "/f_" + std::to_string(i) + ".png";
+                                       frame.width = out.width();
+                                       frame.height = out.height();
+                                       frame.rowBytes = std::size_t(out.rowbytes());
+                                       frame.pixels = out.bytes();
+                                       if (!pool.submit(std::move(frame))) break;
+                                   }
+                                   pool.finish(error);
+                               }) /
+                               kBatch);
+        }
+        if (!error.empty()) {
+            std::printf("  sequence %s: %s\n", fill.c_str(), error.c_str());
+            continue;
+        }
+        const double s = Median(sequence), r = Median(renderOnly);
+        std::printf("  sequence / render-only    %-9s %8.2f ms / %8.2f ms = %.2f  (%d encoder threads, %s)\n",
+                    fill.c_str(), s * 1e3, r * 1e3, s / r, encoders, PngCompressionName(compression).c_str());
+    }
+}
+
 } // namespace
 
 } // namespace Tavrolin::Fill::Bench
@@ -444,9 +541,17 @@ void PrintRatios() {
 int main(int argc, char** argv) {
     using namespace Tavrolin::Fill;
     using namespace Tavrolin::Fill::Bench;
-    std::vector<char*> args(argv, argv + argc);
-    bool minTimeGiven = false;
-    for (char* arg : args) minTimeGiven = minTimeGiven || std::strncmp(arg, "--benchmark_min_time", 20) == 0;
+    std::vector<char*> args;
+    bool minTimeGiven = false, paired = true;
+    for (int i = 0; i < argc; ++i) {
+        // Ours, not Google Benchmark's: skip the paired measurements.
+        if (std::strcmp(argv[i], "--no_paired") == 0) {
+            paired = false;
+            continue;
+        }
+        minTimeGiven = minTimeGiven || std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
+        args.push_back(argv[i]);
+    }
     if (!minTimeGiven) args.insert(args.begin() + 1, const_cast<char*>(kDefaultMinTime));
     argc = int(args.size());
     args.push_back(nullptr);
@@ -465,6 +570,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintRatios();
+    if (paired && setup.ok) PrintPaired();
     const Test::ModuleSetdown down = Test::SetDownModuleOnce(ModulePath());
     if (!down.ok()) std::cerr << "tqfill_bench: global set-down: " << down.failure << " " << down.result << "\n";
     return 0;
