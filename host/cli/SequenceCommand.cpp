@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <iostream>
@@ -20,6 +22,7 @@
 #include "host/cli/Session.h"
 #include "host/io/EncoderPool.h"
 #include "host/io/FrameRange.h"
+#include "host/io/MemoryBudget.h"
 #include "host/io/PngEncoder.h"
 
 namespace Tavrolin::Fill::Cli {
@@ -176,12 +179,33 @@ private:
 
     std::string layerInput() const override { return mPlates ? mPlatePattern.name(mTodo.front()) : input(); }
 
+    // Beside the frame that renders, at least one waiting to be encoded and
+    // its file being made.
+    void checkMemory(int layerWidth, int layerHeight) const override {
+        const std::uint64_t picture =
+            static_cast<std::uint64_t>(layerWidth) * static_cast<std::uint64_t>(layerHeight) * 4;
+        CheckMemory(FrameBytes(layerWidth, layerHeight) + 2 * picture, "a frame of " + std::to_string(layerWidth) +
+                                                                           " x " + std::to_string(layerHeight) +
+                                                                           " pixels and its encoding");
+    }
+
+    // The pool's bound: its default, or less where the memory left beside
+    // the rendering frame and each thread's file is short (never below one
+    // frame, which checkMemory found room for).
+    static std::size_t poolBound(int threads, int width, int height) {
+        const std::uint64_t picture = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
+        const std::uint64_t used = FrameBytes(width, height) + picture * static_cast<std::uint64_t>(threads);
+        const std::uint64_t budget = MemoryBudget::current().bytes;
+        const std::size_t wanted = EncoderPool::DefaultBound(threads, static_cast<std::size_t>(picture));
+        if (budget == UINT64_MAX || budget >= used + wanted) return wanted;
+        return static_cast<std::size_t>(std::max(picture, budget > used ? budget - used : 0));
+    }
+
     std::optional<ArgbImage> render(Session& session, std::ostream& err) override {
         const int width = session.layerWidth(), height = session.layerHeight();
         const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
         const int threads = EncoderPool::DefaultThreads();
-        EncoderPool pool(threads, EncoderPool::DefaultBound(threads, rowBytes * static_cast<std::size_t>(height)),
-                         PngFrameWriter(mCompression));
+        EncoderPool pool(threads, poolBound(threads, width, height), PngFrameWriter(mCompression));
         const long total = static_cast<long>(mTodo.size());
         ProgressLine progress(err, total);
         progress.show(0);
