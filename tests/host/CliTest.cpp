@@ -1,44 +1,26 @@
 // tqfill about and params as a user runs them.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/CliRun.h"
+#include "support/TempDir.h"
+
+namespace Tavrolin::Fill {
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = Test::CliRun;
 
+// Runs `program` with the words of `args` (no shell: no word has a space).
 Result RunProgram(const std::string& program, const std::string& args) {
-    char errPath[] = "/tmp/tqfill-cli-XXXXXX";
-    const int fd = mkstemp(errPath);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    const std::string command = "'" + program + "' " + args + " 2>" + errPath;
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream errFile(errPath);
-    std::stringstream ss;
-    ss << errFile.rdbuf();
-    r.err = ss.str();
-    unlink(errPath);
-    return r;
+    std::vector<std::string> argv{program};
+    std::istringstream words(args);
+    for (std::string word; words >> word;) argv.push_back(word);
+    return Test::RunProgram(std::move(argv));
 }
 
 Result RunCli(const std::string& args) { return RunProgram(TQ_CLI_PATH, args); }
@@ -92,9 +74,9 @@ TEST(Cli, ParamsListsEveryParameterWithItsDefaults) {
 }
 
 TEST(Cli, ParamsShowsWhatAFillTypeAndStopCountNeed) {
-    for (const char* fill : {"sweep", "4", "\"Sweep Gradient\""}) {
+    for (const char* fill : {"sweep", "4", "Sweep Gradient"}) {
         SCOPED_TRACE(fill);
-        const Result r = RunCli(std::string("params --fill-type ") + fill + " --stops 3");
+        const Result r = Fill::Test::RunTqfill("params", {"--fill-type", fill, "--stops", "3"});
         ASSERT_EQ(r.status, 0) << r.err;
         const auto shown = Shown(r.out);
         EXPECT_EQ(shown.at(9), "yes"); // Sweep Center
@@ -126,25 +108,27 @@ TEST(Cli, MistakesGoToStderrWithStatusTwo) {
 
 // A copy of tqfill in a folder of its own: the module is looked for beside
 // it, and --module names one elsewhere.
-TEST(Cli, ModuleBesideTheProgramOrNamed) {
-    char dir[] = "/tmp/tqfill-alone-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string program = std::string(dir) + "/tqfill";
+class CliAlone : public Test::TempDirTest {
+protected:
+    CliAlone() : TempDirTest("tqfill-alone") {}
+};
+
+TEST_F(CliAlone, ModuleBesideTheProgramOrNamed) {
+    const std::string program = path("tqfill");
     std::filesystem::copy_file(TQ_CLI_PATH, program);
 
     const Result missing = RunProgram(program, "about");
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "");
-    EXPECT_NE(missing.err.find(std::string(dir) + "/TQFill.so"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find(path("TQFill.so")), std::string::npos) << missing.err;
 
-    const Result named = RunProgram(program, std::string("about --module '") + TQ_MODULE_PATH + "'");
+    const Result named = RunProgram(program, std::string("about --module ") + TQ_MODULE_PATH);
     EXPECT_EQ(named.status, 0) << named.err;
     EXPECT_EQ(named.out, "TQ Fill v1.0\nTQ Fill\n");
 
-    const Result params = RunProgram(program, std::string("params --module='") + TQ_MODULE_PATH + "' --stops 11");
+    const Result params = RunProgram(program, std::string("params --module=") + TQ_MODULE_PATH + " --stops 11");
     EXPECT_EQ(params.status, 0) << params.err;
     EXPECT_EQ(Shown(params.out).size(), 67u);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Cli, HelpOnEachCommand) {
@@ -157,3 +141,4 @@ TEST(Cli, HelpOnEachCommand) {
 }
 
 } // namespace
+} // namespace Tavrolin::Fill
