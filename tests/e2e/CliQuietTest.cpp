@@ -32,7 +32,9 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
-class CliQuiet : public Test::TempDirTest {
+// Parameterised by the command (an index into cases()) for the tests that
+// run each command alone.
+class CliQuiet : public Test::TempDirTest, public ::testing::WithParamInterface<int> {
 protected:
     CliQuiet() : TempDirTest("tq-quiet") {}
 
@@ -57,30 +59,34 @@ protected:
     std::vector<std::string> env() const { return {"TMPDIR=" + dir}; }
 };
 
-TEST_F(CliQuiet, AWorkingCommandSaysNothingAndVerboseShowsTheBanner) {
-    std::set<std::string> written;
-    for (const Case& c : cases()) {
-        written.insert(c.written.begin(), c.written.end());
-        SCOPED_TRACE(c.command);
-        const CliRun quiet = RunTqfill(c.command, c.args, -1, env());
-        ASSERT_EQ(quiet.status, 0) << quiet.err;
-        EXPECT_EQ(quiet.err, "");
-        EXPECT_EQ(count(quiet.out, "OpenGL"), 0u) << quiet.out;
-        EXPECT_EQ(files(), written) << "no temporary file left behind";
+const char* const kCommands[] = {"about", "params", "render", "sequence", "gallery"};
 
-        for (const char* flag : {"-v", "--verbose"}) {
-            std::vector<std::string> args = c.args;
-            args.insert(args.begin(), flag);
-            const CliRun verbose = RunTqfill(c.command, args, -1, env());
-            ASSERT_EQ(verbose.status, 0) << verbose.err;
-            // The output is the same; the module's words come on stderr.
-            EXPECT_EQ(verbose.out, quiet.out);
-            EXPECT_EQ(count(verbose.err, kBannerLine), c.banners) << verbose.err;
-            EXPECT_EQ(count(verbose.err, "OpenGL Renderer: "), c.banners) << verbose.err;
-            EXPECT_EQ(files(), written);
-        }
+TEST_P(CliQuiet, AWorkingCommandSaysNothingAndVerboseShowsTheBanner) {
+    const Case c = cases().at(static_cast<size_t>(GetParam()));
+    ASSERT_STREQ(c.command, kCommands[GetParam()]);
+    const std::set<std::string> written = c.written;
+    const CliRun quiet = RunTqfill(c.command, c.args, -1, env());
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(count(quiet.out, "OpenGL"), 0u) << quiet.out;
+    EXPECT_EQ(files(), written) << "no temporary file left behind";
+
+    for (const char* flag : {"-v", "--verbose"}) {
+        SCOPED_TRACE(flag);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), flag);
+        const CliRun verbose = RunTqfill(c.command, args, -1, env());
+        ASSERT_EQ(verbose.status, 0) << verbose.err;
+        // The output is the same; the module's words come on stderr.
+        EXPECT_EQ(verbose.out, quiet.out);
+        EXPECT_EQ(count(verbose.err, kBannerLine), c.banners) << verbose.err;
+        EXPECT_EQ(count(verbose.err, "OpenGL Renderer: "), c.banners) << verbose.err;
+        EXPECT_EQ(files(), written);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, CliQuiet, ::testing::Range(0, 5),
+                         [](const ::testing::TestParamInfo<int>& info) { return kCommands[info.param]; });
 
 TEST_F(CliQuiet, EveryHelpTellsOfVerbose) {
     for (const Case& c : cases()) {
