@@ -23,8 +23,9 @@ constexpr DrawbotSuite kDrawbotSuites[4] = {
 
 void SetReturnMessage(PF_OutData* out_data, const char* text) {
     out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
-    std::strncpy(out_data->return_msg, text, sizeof out_data->return_msg - 1);
-    out_data->return_msg[sizeof out_data->return_msg - 1] = '\0';
+    const size_t length = strnlen(text, sizeof out_data->return_msg - 1);
+    std::memcpy(out_data->return_msg, text, length);
+    out_data->return_msg[length] = '\0';
 }
 
 PF_Err AcquireSuite(PF_InData* in_data, PF_OutData* out_data, const char* name, int version, const char* message,
