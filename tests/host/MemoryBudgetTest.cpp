@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
 
 #include "host/io/MemoryBudget.h"
+#include "support/CliRun.h"
 
 namespace Tavrolin::Fill {
 namespace {
@@ -83,29 +83,17 @@ TEST(MemoryBudget, TheSystemsAvailableMemoryLimitsIt) {
 TEST(MemoryBudget, TheProcesssDataLimitLimitsIt) {
     // A child lowers its own data-segment limit to 1 GiB, far below what
     // this machine has available, and reports the budget it then sees.
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ends[0]);
+    const Fill::Test::CliRun child = Fill::Test::RunInChild([](int reportFd) {
         rlimit limit{};
         getrlimit(RLIMIT_DATA, &limit);
         limit.rlim_cur = 1ull << 30;
-        if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(3);
+        if (setrlimit(RLIMIT_DATA, &limit) != 0) return 3;
         const MemoryBudget budget = MemoryBudget::current();
         const std::string report = std::to_string(budget.bytes) + "|" + budget.limitedBy;
-        if (write(ends[1], report.data(), report.size()) < 0) _exit(4);
-        _exit(0);
-    }
-    close(ends[1]);
-    std::string report;
-    char buffer[256];
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
-    close(ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+        return write(reportFd, report.data(), report.size()) < 0 ? 4 : 0;
+    });
+    const std::string& report = child.out;
+    ASSERT_EQ(child.status, 0) << report;
     const size_t bar = report.find('|');
     ASSERT_NE(bar, std::string::npos) << report;
     // What is in use already counts against it (with a sanitizer's shadow

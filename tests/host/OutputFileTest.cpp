@@ -338,25 +338,20 @@ TEST_F(OutputFileTest, ASignalRemovesLiveTemporariesAndEndsTheProcessAsItSays) {
     };
     for (const Row& row : {Row{"SIGINT", SIGINT}, Row{"SIGTERM", SIGTERM}, Row{"SIGHUP", SIGHUP}}) {
         SCOPED_TRACE(row.name);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const Fill::Test::CliRun child = Fill::Test::RunInChild([&](int) {
             // Two outputs half written, then the signal.
             OutputTarget a, b;
             std::string error;
             OutputFile first, second;
             if (!OutputTarget::check(path("shot.png"), a, error) || !OutputTarget::check(path("new.png"), b, error) ||
                 !first.open(a, error) || !second.open(b, error))
-                _exit(3);
+                return 3;
             std::fputs("half", first.stream());
             std::fflush(first.stream());
             kill(getpid(), row.signal);
-            _exit(4); // not reached: the signal ends the process
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-        EXPECT_EQ(WTERMSIG(status), row.signal);
+            return 4; // not reached: the signal ends the process
+        });
+        EXPECT_EQ(child.status, 128 + row.signal) << "ended by the signal, not by an exit";
         EXPECT_EQ(files(), std::set<std::string>{"shot.png"});
         EXPECT_EQ(slurp(path("shot.png")), "old");
     }

@@ -298,34 +298,22 @@ TEST_F(PngTest, TheProcesssOwnLimitIsAskedBeforeAnythingIsAllocated) {
     // a header claiming 1 GiB of pixels must be refused, not allocated (that
     // would end the child with std::bad_alloc).
     writeHeaderOnly(path("claims.png"), 16384, 16384);
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ends[0]);
+    const Fill::Test::CliRun child = Fill::Test::RunInChild([this](int reportFd) {
         std::ifstream status("/proc/self/status");
         unsigned long long kilobytes = 0;
         for (std::string line; std::getline(status, line);)
             if (line.compare(0, 7, "VmSize:") == 0) kilobytes = std::stoull(line.substr(7));
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(kilobytes * 1024 + (256ull << 20));
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
         ArgbImage image;
         std::string error;
         const bool read = ReadPng(path("claims.png"), image, error);
-        if (write(ends[1], error.data(), error.size()) < 0) _exit(4);
-        _exit(read ? 5 : 0);
-    }
-    close(ends[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
-    close(ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (write(reportFd, error.data(), error.size()) < 0) return 4;
+        return read ? 5 : 0;
+    });
+    const std::string& said = child.out;
+    EXPECT_EQ(child.status, 0) << "128 and more: ended by a signal";
     EXPECT_NE(said.find("a frame of 16384 x 16384 pixels needs about 18.1 GiB of memory"), std::string::npos) << said;
     EXPECT_NE(said.find("(the address-space limit (ulimit -v))"), std::string::npos) << said;
 }

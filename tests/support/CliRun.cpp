@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -105,6 +106,38 @@ std::string PseudoTerminal::readAll() {
     // The end shows as EIO once no terminal side is open.
     for (ssize_t n; mMaster >= 0 && (n = read(mMaster, buffer, sizeof buffer)) > 0;) shown.append(buffer, size_t(n));
     return shown;
+}
+
+CliRun RunInChild(const std::function<int(int reportFd)>& body) {
+    CliRun run;
+    int ends[2];
+    if (pipe(ends) != 0) {
+        ADD_FAILURE() << "no pipe for the child";
+        return run;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        ADD_FAILURE() << "no child process";
+        return run;
+    }
+    if (child == 0) {
+        close(ends[0]);
+        _exit(body(ends[1]));
+    }
+    close(ends[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        run.out.append(buffer, static_cast<size_t>(n));
+    }
+    close(ends[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return run;
 }
 
 } // namespace Tavrolin::Fill::Test

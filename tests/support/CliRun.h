@@ -3,6 +3,7 @@
 // Runs a program as a user runs it (no shell), its standard output and error
 // kept apart from the test's.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ struct CliRun {
 // output goes to `outFd` when it is given, and `out` stays empty.
 CliRun RunProgram(std::vector<std::string> argv, int errFd = -1, const std::vector<std::string>& env = {},
                   int outFd = -1);
+
+// Runs `body` in a forked child of the test (for limits or signals that must
+// not touch the test's own process). What the child writes to the
+// descriptor it is given comes back in `out`; `body`'s result is the exit
+// status, and a signal that ends the child gives 128 + the signal.
+CliRun RunInChild(const std::function<int(int reportFd)>& body);
 
 // A pseudo-terminal for a program to write to as it would to a user's
 // screen. Both ends are closed with it; a failure to open one fails the test.
