@@ -146,8 +146,8 @@ TEST_F(CliOutputTest, AWrongNameIsRefusedBeforeRendering) {
 }
 
 TEST_F(CliOutputTest, APictureTooBigForTheProcesssMemoryIsRefused) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory cannot live under an address-space limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory cannot live under an address-space limit";
 #endif
     // 6000 x 6000 needs about 2.5 GiB; the command may use 1 GiB of address space.
     const std::string limited = "a=\"$1\"; shift; ulimit -v 1048576 && exec \"$a\" \"$@\"";

@@ -645,8 +645,10 @@ TEST(RenderCommand, OutOfMemoryIsAnError) {
     std::vector<std::string> env;
     // Sanitizer builds: a failed allocation is to come back as null, as it
     // does without them, rather than end the process.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":allocator_may_return_null=1");
+    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* options = std::getenv(name);
+        env.push_back(std::string(name) + "=" + (options ? options : "") + ":allocator_may_return_null=1");
+    }
     const TS::CliRun run = runChild("DISABLED_OutOfMemoryChild", env);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
