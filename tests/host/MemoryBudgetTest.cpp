@@ -81,6 +81,9 @@ TEST(MemoryBudget, TheSystemsAvailableMemoryLimitsIt) {
 }
 
 TEST(MemoryBudget, TheProcesssDataLimitLimitsIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own mappings count against the data-segment limit: it cannot run under one";
+#endif
     // A child lowers its own data-segment limit to 1 GiB, far below what
     // this machine has available, and reports the budget it then sees.
     const Fill::Test::CliRun child = Fill::Test::RunInChild([](int reportFd) {
