@@ -4,6 +4,8 @@
 
 #include "host/io/EncoderPool.h"
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "support/CliRun.h"
 
 namespace Tavrolin::Fill {
 namespace {
@@ -186,6 +190,19 @@ TEST(EncoderPool, DefaultBoundHoldsTwoFramesAThreadWithinOneGibibyte) {
     // A frame over the cap is still one frame.
     EXPECT_EQ(EncoderPool::DefaultBound(2, std::size_t(16384) * 16384 * 4), std::size_t(16384) * 16384 * 4);
     EXPECT_GE(EncoderPool::DefaultThreads(), 1);
+}
+
+// A process held to one core (as a farm task may be) gets one encoder
+// thread, whatever the machine has.
+TEST(EncoderPool, DefaultThreadsFollowTheCoresTheProcessMayUse) {
+    const Fill::Test::CliRun child = Fill::Test::RunInChild([](int) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(0, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) return 3;
+        return EncoderPool::DefaultThreads() == 1 ? 0 : 4;
+    });
+    EXPECT_EQ(child.status, 0) << "3: no affinity could be set; 4: not one thread";
 }
 
 } // namespace
