@@ -3,13 +3,12 @@
 #include <png.h>
 
 #include "host/io/InputFile.h"
+#include "host/io/PngEncoder.h"
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Tavrolin::Fill {
 
@@ -18,12 +17,10 @@ namespace {
 // libpng reports errors by longjmp; the message is kept here first.
 struct PngErrorState {
     char message[256] = {};
-    int savedErrno = 0; // errno when libpng gave up: why a write failed
 };
 
 void onPngError(png_structp png, png_const_charp message) {
     auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
-    if (state) state->savedErrno = errno;
     if (state) std::snprintf(state->message, sizeof state->message, "%s", message);
     png_longjmp(png, 1);
 }
@@ -98,34 +95,6 @@ bool decode(std::FILE* file, const MemoryBudget& budget, PngErrorState& state, A
     return true;
 }
 
-bool encode(std::FILE* file, PngErrorState& state, int width, int height, std::vector<png_bytep>& rows,
-            const char*& why) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
-    if (!png) {
-        why = "out of memory";
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        why = "out of memory";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        why = state.message[0] ? state.message : "cannot encode PNG";
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 } // namespace
 
 bool ReadPng(const std::string& path, ArgbImage& image, std::string& error) {
@@ -174,35 +143,13 @@ bool ReadPng(const std::string& path, ArgbImage& image, std::string& error, cons
 
 bool WritePng(const OutputTarget& target, int width, int height, const std::uint8_t* argb, std::size_t rowBytes,
               std::string& error) {
-    if (width <= 0 || height <= 0 || !argb || rowBytes < static_cast<std::size_t>(width) * 4) {
-        error = "cannot write " + target.name() + ": no picture to write";
+    // libpng's own defaults: level 6, every filter.
+    std::vector<std::uint8_t> file;
+    if (!EncodePng(width, height, argb, rowBytes, PngCompression{}, file, error)) {
+        error = "cannot write " + target.name() + ": " + error;
         return false;
     }
-    ArgbImage rgba(width, height);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* src = argb + static_cast<std::size_t>(y) * rowBytes;
-        std::uint8_t* dst = rgba.pixel(0, y);
-        for (int x = 0; x < width; ++x, src += 4, dst += 4) {
-            dst[0] = src[1];
-            dst[1] = src[2];
-            dst[2] = src[3];
-            dst[3] = src[0];
-        }
-    }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = rgba.pixel(0, y);
-
-    OutputFile out;
-    if (!out.open(target, error)) return false;
-    PngErrorState state;
-    const char* why = nullptr;
-    if (!encode(out.stream(), state, width, height, rows, why)) {
-        // A short write shows as libpng's own "Write Error"; errno says why.
-        if (std::ferror(out.stream()) && state.savedErrno) why = std::strerror(state.savedErrno);
-        error = "cannot write " + target.name() + ": " + (why ? why : "unknown error");
-        return false;
-    }
-    return out.commit(error);
+    return WriteOutput(target, file.data(), file.size(), error);
 }
 
 bool WritePng(const OutputTarget& target, const ArgbImage& image, std::string& error) {
