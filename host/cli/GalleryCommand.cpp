@@ -2,7 +2,6 @@
 // one picture.
 
 #include <cmath>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -94,11 +93,8 @@ private:
             for (int column = 0; column < kColumns; ++column) {
                 session.set(std::string("Blend Mode=") + kBlendModes[column]);
                 session.render(std::string(kFillTypes[row]) + " with " + kBlendModes[column]);
-                const World& cell = session.frame();
-                for (int y = 0; y < cellHeight; ++y)
-                    std::memcpy(gallery.pixel(column * cellWidth, row * cellHeight + y),
-                                cell.bytes().data() + static_cast<size_t>(y) * static_cast<size_t>(cell.rowbytes()),
-                                static_cast<size_t>(cellWidth) * 4);
+                CopyFromWorld(session.frame(), gallery.pixel(column * cellWidth, row * cellHeight),
+                              static_cast<size_t>(gallery.width) * 4);
             }
         }
         return gallery;

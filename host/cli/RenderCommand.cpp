@@ -1,7 +1,6 @@
 // `tqfill render`: one frame of the effect over a PNG or the built-in picture.
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -43,9 +42,7 @@ private:
         session.render("the frame");
         const World& frame = session.frame();
         ArgbImage picture(frame.width(), frame.height());
-        for (int y = 0; y < frame.height(); ++y)
-            std::memcpy(picture.pixel(0, y), frame.bytes().data() + static_cast<size_t>(y) * frame.rowbytes(),
-                        static_cast<size_t>(frame.width()) * 4);
+        CopyFromWorld(frame, picture.pixels.data(), static_cast<size_t>(picture.width) * 4);
         return picture;
     }
 

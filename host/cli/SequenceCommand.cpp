@@ -229,13 +229,11 @@ private:
                                         std::to_string(plate.picture.width) + " x " +
                                         std::to_string(plate.picture.height) + " pixels, not " + std::to_string(width) +
                                         " x " + std::to_string(height) + " as the first input frame");
-                    World& layer = session.host().input();
-                    for (int y = 0; y < height; ++y) std::memcpy(&layer.at(0, y), plate.picture.pixel(0, y), rowBytes);
+                    CopyToWorld(plate.picture, session.host().input());
                 }
                 session.host().setTime(mClock.ticks(n), mClock.frameTicks, mClock.timeScale);
                 session.render("frame " + std::to_string(n));
 
-                const World& frame = session.frame();
                 EncoderPool::Frame handed;
                 handed.number = n;
                 handed.path = mPattern.name(n);
@@ -243,9 +241,7 @@ private:
                 handed.height = height;
                 handed.rowBytes = rowBytes;
                 handed.pixels.resize(rowBytes * static_cast<std::size_t>(height));
-                for (int y = 0; y < height; ++y)
-                    std::memcpy(handed.pixels.data() + rowBytes * static_cast<std::size_t>(y),
-                                frame.bytes().data() + static_cast<std::size_t>(frame.rowbytes()) * y, rowBytes);
+                CopyFromWorld(session.frame(), handed.pixels.data(), rowBytes);
                 // False once a write has failed: finish() below says why.
                 if (!pool.submit(std::move(handed))) break;
                 progress.show(pool.written());

@@ -98,8 +98,17 @@ ArgbImage LoadLayerPicture(const std::string& input, long width, long height) {
 
 void SetLayerPicture(HeadlessHost& host, const ArgbImage& picture) {
     host.setLayer(picture.width, picture.height);
+    CopyToWorld(picture, host.input());
+}
+
+void CopyToWorld(const ArgbImage& picture, World& world) {
     for (int y = 0; y < picture.height; ++y)
-        std::memcpy(&host.input().at(0, y), picture.pixel(0, y), static_cast<size_t>(picture.width) * 4);
+        std::memcpy(&world.at(0, y), picture.pixel(0, y), static_cast<size_t>(picture.width) * 4);
+}
+
+void CopyFromWorld(const World& world, std::uint8_t* to, std::size_t rowBytes) {
+    for (int y = 0; y < world.height(); ++y)
+        std::memcpy(to + static_cast<size_t>(y) * rowBytes, &world.at(0, y), static_cast<size_t>(world.width()) * 4);
 }
 
 // ---- the commands that render ----

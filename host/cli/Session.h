@@ -70,6 +70,11 @@ ArgbImage ScalePicture(const ArgbImage& picture, int width, int height);
 // New layer worlds of the picture's size, the picture as the input.
 void SetLayerPicture(HeadlessHost& host, const ArgbImage& picture);
 
+// The picture's rows into `world`, which is at least its size.
+void CopyToWorld(const ArgbImage& picture, World& world);
+// The world's rows into `to`, `rowBytes` apart.
+void CopyFromWorld(const World& world, std::uint8_t* to, std::size_t rowBytes);
+
 // Throws FileError when `bytes` more do not fit in the memory this process
 // may use; `what` names what needs them.
 void CheckMemory(std::uint64_t bytes, const std::string& what);
