@@ -67,20 +67,6 @@ std::string Command::missingMessage(const CLI::Option* option) const {
     return found != mMissing.end() ? found->second : "no " + option->get_name() + " given";
 }
 
-void WriteStandardOutput(const std::string& text) {
-    std::cout.flush();
-    std::fflush(stdout);
-    const char* data = text.data();
-    size_t size = text.size();
-    while (size > 0) {
-        const ssize_t n = write(STDOUT_FILENO, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw FileError(std::string("cannot write to standard output: ") + std::strerror(errno));
-        data += n;
-        size -= size_t(n);
-    }
-}
-
 namespace {
 
 // The module's output of this process: one file for all of it, and how many
@@ -123,17 +109,25 @@ void flushStdout() {
     std::fflush(stdout);
 }
 
-void writeAll(int fd, const char* data, size_t size) {
+// False with errno set when a write fails.
+bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         data += n;
         size -= size_t(n);
     }
+    return true;
 }
 
 } // namespace
+
+void WriteStandardOutput(const std::string& text) {
+    flushStdout();
+    if (!writeAll(STDOUT_FILENO, text.data(), text.size()))
+        throw FileError(std::string("cannot write to standard output: ") + std::strerror(errno));
+}
 
 ModuleOutput::ModuleOutput() {
     KeptOutput& kept = keptOutput();
