@@ -298,6 +298,19 @@ private:
     std::string mPath;
 };
 
+// Frame `number` of a sequence: a copy of the rendered output, to be written
+// into the folder.
+EncoderPool::Frame FrameToWrite(const World& out, const FrameFolder& folder, long number) {
+    EncoderPool::Frame frame;
+    frame.number = number;
+    frame.path = folder.path() + "/f_" + std::to_string(number) + ".png";
+    frame.width = out.width();
+    frame.height = out.height();
+    frame.rowBytes = std::size_t(out.rowbytes());
+    frame.pixels = out.bytes();
+    return frame;
+}
+
 // encoders 0: every frame encoded and written on the render thread.
 void Sequence(benchmark::State& state, const std::string& row, const std::string& fill, int encoders,
               PngCompression compression, Size size) {
@@ -327,13 +340,7 @@ void Sequence(benchmark::State& state, const std::string& row, const std::string
             state.SkipWithError("render failed");
             return;
         }
-        EncoderPool::Frame frame;
-        frame.number = n;
-        frame.path = folder.path() + "/f_" + std::to_string(n) + ".png";
-        frame.width = out.width();
-        frame.height = out.height();
-        frame.rowBytes = std::size_t(out.rowbytes());
-        frame.pixels = out.bytes();
+        EncoderPool::Frame frame = FrameToWrite(out, folder, n);
         ++n;
         const bool ok = pool ? pool->submit(std::move(frame)) : writer(frame, failure);
         // The last frame is on disk before the time stops.
@@ -509,14 +516,7 @@ void PrintPaired() {
                                                     PngFrameWriter(compression));
                                    for (int i = 0; i < kBatch; ++i) {
                                        host->render();
-                                       EncoderPool::Frame frame;
-                                       frame.number = i;
-                                       frame.path = folder.path() + "/f_" + std::to_string(i) + ".png";
-                                       frame.width = out.width();
-                                       frame.height = out.height();
-                                       frame.rowBytes = std::size_t(out.rowbytes());
-                                       frame.pixels = out.bytes();
-                                       if (!pool.submit(std::move(frame))) break;
+                                       if (!pool.submit(FrameToWrite(out, folder, i))) break;
                                    }
                                    pool.finish(error);
                                }) /
