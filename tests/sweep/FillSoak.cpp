@@ -19,6 +19,7 @@
 
 #include "host/lib/HeadlessHost.h"
 #include "support/FillModel.h"
+#include "support/FillScene.h"
 #include "HostSide.h"
 
 namespace Tavrolin::Fill::Sweep {
@@ -117,43 +118,28 @@ int soakMain(int argc, char** argv) {
     rssEnd = residentKiB();
     fdsEnd = openDescriptors();
 
-    // The last frame's settings once more as a plain linear gradient over an
-    // opaque layer, against the model: a soaked module still draws.
+    // After the soak, a plain linear gradient over an opaque layer against
+    // the model: a soaked module still draws.
     const Size s{20, 6};
     host.setLayer(s.w, s.h);
     for (int y = 0; y < s.h; ++y)
         for (int x = 0; x < s.w; ++x) host.input().at(x, y) = {255, A_u_char(x * 12), A_u_char(y * 40), 77};
-    host.setValue("Fill Type", ParamValue::scalar(2));
-    host.setValue("Blend Mode", ParamValue::scalar(1));
-    host.setValue("Color Stop Amount", ParamValue::scalar(1));
-    host.setValue("Gradient Start", ParamValue::point(0, 0));
-    host.setValue("Gradient End", ParamValue::point(s.w, 0));
-    host.setValue("Color 1", ParamValue::color({255, 255, 0, 0}));
-    host.setValue("Opacity 1", ParamValue::scalar(100));
-    host.setValue("Stop 1", ParamValue::scalar(0));
-    host.setValue("Color 2", ParamValue::color({255, 0, 0, 255}));
-    host.setValue("Opacity 2", ParamValue::scalar(50));
-    host.setValue("Stop 2", ParamValue::scalar(100));
-    M::Fill fill;
-    fill.type = M::kLinear;
-    fill.blend = M::kNormal;
-    fill.start = {0, 0}, fill.end = {double(s.w), 0};
-    fill.groups = {{255, 0, 0, 100, 0}, {0, 0, 255, 50, 100}};
+    Test::FillScene checked;
+    checked.name = "after the soak";
+    checked.fillType = M::kLinear;
+    checked.blendMode = M::kNormal;
+    checked.start = {0, 0};
+    checked.end = {double(s.w), 0};
+    checked.stops = {Test::Stop(255, 0, 0, 100, 0), Test::Stop(0, 0, 255, 50, 100)};
+    checked.applyTo(host);
     if (host.render() != PF_Err_NONE) {
         report.say("FAIL soak: the checked frame failed\n");
         ++failures;
     } else {
-        int wrong = 0;
-        for (int y = 0; y < s.h; ++y)
-            for (int x = 0; x < s.w; ++x) {
-                const PF_Pixel8 l = host.input().at(x, y), o = host.output().at(x, y);
-                std::string why;
-                if (!M::matches({o.alpha, o.red, o.green, o.blue},
-                                M::renderPixel(fill, {l.alpha, l.red, l.green, l.blue}, x, y), 2, &why) &&
-                    wrong++ < 3)
-                    report.say("FAIL soak: pixel %d,%d %s\n", x, y, why.c_str());
-            }
-        failures += wrong;
+        const Test::FrameComparison c = Test::CompareFrame(checked, host.input(), host.output(), 2, 3);
+        for (const std::string& why : c.first) report.say("FAIL soak: %s\n", why.c_str());
+        if (!c.ok() && c.first.empty()) report.say("FAIL soak: the checked frame has no pixel\n");
+        failures += c.ok() ? 0 : std::max(c.wrong, 1);
     }
     if (host.globalSetdown() != PF_Err_NONE) {
         report.say("FAIL soak: global set-down failed\n");
