@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "host/lib/HeadlessHost.h"
-#include "support/CaptureStdout.h"
 #include "support/FillModel.h"
-#include "support/ModuleSetdown.h"
+#include "support/FillScene.h"
+#include "support/SharedModule.h"
 
 namespace Tavrolin::Fill {
 namespace {
 
 namespace M = Model;
 namespace TS = ::Tavrolin::Fill::Test;
+using TS::Stop;
 
 const auto* const kSetdown = ::testing::AddGlobalTestEnvironment(new TS::ModuleSetdownAtExit);
 
@@ -35,15 +36,7 @@ protected:
     static constexpr int kW = 16, kH = 5;
 
     void SetUp() override {
-        host = std::make_unique<HeadlessHost>(TQ_MODULE_PATH);
-        static bool setUp = false; // the module is set up once per process
-        if (!setUp) {
-            TS::CaptureStdout banner;
-            ASSERT_EQ(host->globalSetup(), PF_Err_NONE);
-            setUp = true;
-        }
-        host->setLayer(kW, kH);
-        ASSERT_EQ(host->paramsSetup(), PF_Err_NONE);
+        host = TS::SharedModuleHost(kW, kH);
         // Opaque on the left, half transparent on the right.
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
@@ -92,12 +85,6 @@ protected:
     std::unique_ptr<HeadlessHost> host;
 };
 
-M::StopGroup group(std::uint8_t r, std::uint8_t g, std::uint8_t b, double opacity, double position) {
-    M::StopGroup s;
-    s.r = r, s.g = g, s.b = b, s.opacityPercent = opacity, s.positionPercent = position;
-    return s;
-}
-
 // An opacity that is no number is the default, 100 %; one beyond the range
 // is its nearest end, 0 or 100 %.
 TEST_F(HostileValues, OpacityOutsideItsRangeIsTheNearestValidOne) {
@@ -111,23 +98,23 @@ TEST_F(HostileValues, OpacityOutsideItsRangeIsTheNearestValidOne) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        setLinear({group(0, 0, 255, row.given, 0), group(255, 200, 0, 60, 100)});
-        expectFrame(linearModel({group(0, 0, 255, row.read, 0), group(255, 200, 0, 60, 100)}));
+        setLinear({Stop(0, 0, 255, row.given, 0), Stop(255, 200, 0, 60, 100)});
+        expectFrame(linearModel({Stop(0, 0, 255, row.read, 0), Stop(255, 200, 0, 60, 100)}));
     }
 }
 
 // Positions, the radius and the focal distance beyond their ranges, and NaN.
 TEST_F(HostileValues, PositionsRadiusAndFocusOutsideTheirRangesAreTheNearestValidOnes) {
-    setLinear({group(0, 0, 255, 100, -kInf), group(255, 0, 0, 100, 1e308), group(0, 255, 0, 100, kNaN)});
+    setLinear({Stop(0, 0, 255, 100, -kInf), Stop(255, 0, 0, 100, 1e308), Stop(0, 255, 0, 100, kNaN)});
     // Stop 3's default is 20 %.
-    expectFrame(linearModel({group(0, 0, 255, 100, 0), group(255, 0, 0, 100, 100), group(0, 255, 0, 100, 20)}));
+    expectFrame(linearModel({Stop(0, 0, 255, 100, 0), Stop(255, 0, 0, 100, 100), Stop(0, 255, 0, 100, 20)}));
 
     host->setValue("Fill Type", ParamValue::scalar(3));
     host->setValue("Radial Center", ParamValue::point(6, 2));
     host->setValue("Focal Offset Angle", ParamValue::scalar(0));
     host->setValue("Focal Offset Distance", ParamValue::scalar(150)); // on the circle, pulled 1 px in
     host->setValue("Radial Radius", ParamValue::scalar(kNaN)); // the default, 300
-    M::Fill radial = linearModel({group(0, 0, 255, 100, 0), group(255, 0, 0, 100, 100), group(0, 255, 0, 100, 20)});
+    M::Fill radial = linearModel({Stop(0, 0, 255, 100, 0), Stop(255, 0, 0, 100, 100), Stop(0, 255, 0, 100, 20)});
     radial.type = M::kRadial;
     radial.center = {6, 2};
     radial.radius = 300;
@@ -146,9 +133,9 @@ TEST_F(HostileValues, PopUpsOutsideTheirChoicesAreTheFirstChoice) {
     const double values[] = {kIntMin, kIntMax, 0, -1, 99999};
     for (double value : values) {
         SCOPED_TRACE(value);
-        setLinear({group(0, 0, 255, 100, 0), group(255, 0, 0, 80, 50), group(0, 255, 0, 100, 100)});
+        setLinear({Stop(0, 0, 255, 100, 0), Stop(255, 0, 0, 80, 50), Stop(0, 255, 0, 100, 100)});
         host->setValue("Color Stop Amount", ParamValue::scalar(value));
-        expectFrame(linearModel({group(0, 0, 255, 100, 0), group(255, 0, 0, 80, 50)}));
+        expectFrame(linearModel({Stop(0, 0, 255, 100, 0), Stop(255, 0, 0, 80, 50)}));
 
         host->setValue("Fill Type", ParamValue::scalar(value));
         host->setValue("Blend Mode", ParamValue::scalar(value));
@@ -163,16 +150,16 @@ TEST_F(HostileValues, PopUpsOutsideTheirChoicesAreTheFirstChoice) {
 // A stop count no entry has gives the same picture whatever frame came
 // before: nothing of another frame's stops is drawn with.
 TEST_F(HostileValues, AStopCountOutsideTheTableDoesNotDependOnTheFrameBefore) {
-    const std::vector<M::StopGroup> groups = {group(0, 0, 255, 100, 0), group(255, 255, 0, 100, 100),
-                                              group(255, 0, 0, 100, 30), group(0, 255, 0, 100, 60)};
+    const std::vector<M::StopGroup> groups = {Stop(0, 0, 255, 100, 0), Stop(255, 255, 0, 100, 100),
+                                              Stop(255, 0, 0, 100, 30), Stop(0, 255, 0, 100, 60)};
     setLinear(groups);
     host->setValue("Color Stop Amount", ParamValue::scalar(-1));
     expectFrame(linearModel({groups[0], groups[1]}));
     const std::vector<uint8_t> first = host->output().bytes();
 
     // Another frame with four stops of other colours and positions.
-    setLinear({group(9, 99, 199, 40, 5), group(250, 10, 10, 70, 45), group(10, 250, 10, 90, 80),
-               group(100, 0, 200, 100, 95)});
+    setLinear(
+        {Stop(9, 99, 199, 40, 5), Stop(250, 10, 10, 70, 45), Stop(10, 250, 10, 90, 80), Stop(100, 0, 200, 100, 95)});
     ASSERT_EQ(host->render(), PF_Err_NONE);
 
     setLinear(groups);
