@@ -39,27 +39,12 @@ namespace TS = ::Tavrolin::Fill::Test;
 const auto* const kSetdown = ::testing::AddGlobalTestEnvironment(new TS::ModuleSetdownAtExit);
 
 // The module is loaded once per process and keeps its state across hosts, so
-// global set-up is sent once; set-down only in a process of its own.
-std::unique_ptr<HeadlessHost> renderHost(int width, int height) {
-    auto host = TS::LoadModule();
-    static bool setUp = false;
-    if (!setUp) {
-        // Set-up, and this thread's render context made by a first frame, so
-        // that no test sees their banners. (LeakSanitizer also trips over the
-        // driver's thread-local storage at exit when a test's own context was
-        // made on this thread before the module's.)
-        TS::CaptureStdout banner;
-        EXPECT_EQ(host->globalSetup(), PF_Err_NONE);
-        host->setLayer(1, 1);
-        EXPECT_EQ(host->paramsSetup(), PF_Err_NONE);
-        EXPECT_EQ(host->render(), PF_Err_NONE);
-        setUp = true;
-        host = TS::LoadModule();
-    }
-    host->setLayer(width, height);
-    EXPECT_EQ(host->paramsSetup(), PF_Err_NONE);
-    return host;
-}
+// global set-up is sent once, with this thread's render context made by a
+// first frame, so that no test sees their banners (LeakSanitizer also trips
+// over the driver's thread-local storage at exit when a test's own context
+// was made on this thread before the module's); set-down only in a process
+// of its own.
+std::unique_ptr<HeadlessHost> renderHost(int width, int height) { return TS::SharedModuleHost(width, height); }
 
 // A linear gradient across the layer from blue to yellow, Normal.
 void linearBlueToYellow(HeadlessHost& host, int width) {
