@@ -26,7 +26,7 @@ constexpr int kStride = 5 * sizeof(float);
 FullFrameQuad::~FullFrameQuad() { release(); }
 
 void FullFrameQuad::prepare() {
-    mLastVertexArray = mVertexArrays.obtain([](unsigned int& array) {
+    mVertexArrays.obtain([](unsigned int& array) {
         glGenVertexArrays(1, &array);
         glBindVertexArray(array);
     });
@@ -37,9 +37,13 @@ void FullFrameQuad::prepare() {
     }
 }
 
-void FullFrameQuad::bind(const OpenglShader& shader) {
+unsigned int FullFrameQuad::vertexArray() {
     const unsigned int* array = mVertexArrays.find();
-    glBindVertexArray(array ? *array : 0);
+    return array ? *array : 0;
+}
+
+void FullFrameQuad::bind(const OpenglShader& shader) {
+    glBindVertexArray(vertexArray());
     glBindBuffer(GL_ARRAY_BUFFER, mVertexBuffer);
     // Byte offsets into the bound buffer.
     shader.setAttribute3fv(0, nullptr, kStride);
@@ -69,7 +73,6 @@ void FullFrameQuad::release() {
     });
     if (mVertexBuffer != 0) glDeleteBuffers(1, &mVertexBuffer);
     mVertexBuffer = 0;
-    mLastVertexArray = 0;
 }
 
 } // namespace Tavrolin::Fill

@@ -48,8 +48,8 @@ public:
     // other contexts go with their contexts.
     void release();
 
-    // The vertex array of the context that prepared last; 0 before.
-    unsigned int vertexArray() const { return mLastVertexArray; }
+    // The current context's vertex array; 0 when it has none.
+    unsigned int vertexArray();
     unsigned int vertexBuffer() const { return mVertexBuffer; }
     // The vertex arrays by context.
     PerContextCache<unsigned int>& vertexArrays() { return mVertexArrays; }
@@ -57,7 +57,6 @@ public:
 private:
     PerContextCache<unsigned int> mVertexArrays;
     unsigned int mVertexBuffer = 0;
-    unsigned int mLastVertexArray = 0;
 };
 
 } // namespace Tavrolin::Fill
