@@ -35,20 +35,18 @@ AEOpenGLContext* AEOpenGLContextManager::getCurrentRenderContext() {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (mThread == -1) {
         mThread = mContextCount.fetch_add(1);
-        AEOpenGLContext* context = new AEOpenGLContext(mSharedDataContext);
-        AEOpenGLContext*& slot = mRenderContexts[mThread];
-        delete slot; // numbers are never reused, so normally there is none
-        slot = context;
-        return context;
+    } else {
+        auto found = mRenderContexts.find(mThread);
+        if (found != mRenderContexts.end()) return found->second;
+        // Released: after a set-down there is no context until a new set-up
+        // has made a data context; the thread's next render then makes its
+        // own again.
+        if (mSharedDataContext == nullptr) return nullptr;
     }
-    auto found = mRenderContexts.find(mThread);
-    if (found != mRenderContexts.end()) return found->second;
-    // Released: after a set-down there is no context until a new set-up has
-    // made a data context; the thread's next render then makes its own again.
-    if (mSharedDataContext == nullptr) return nullptr;
-    AEOpenGLContext* context = new AEOpenGLContext(mSharedDataContext);
-    mRenderContexts[mThread] = context;
-    return context;
+    // A number is never reused, so its slot is empty.
+    AEOpenGLContext*& slot = mRenderContexts[mThread];
+    slot = new AEOpenGLContext(mSharedDataContext);
+    return slot;
 }
 
 void AEOpenGLContextManager::releaseContextManager() {
