@@ -20,7 +20,7 @@ for tool in munged slurmctld slurmd sbatch squeue scancel sinfo; do
     command -v "$tool" >/dev/null 2>&1 || PATH=$PATH:/usr/sbin command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "SKIP: Slurm is not installed here (missing ${missing[*]}; scripts/setup.sh installs slurm-wlm and munge)"
+    echo "SKIP: Slurm is not installed here (missing ${missing[*]}; scripts/setup.sh --tests installs slurm-wlm and munge)"
     exit 77
 fi
 export PATH=$PATH:/usr/sbin
