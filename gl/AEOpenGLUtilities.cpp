@@ -98,9 +98,13 @@ unsigned int UploadTexture(int format, PF_LayerDef* src, PF_LayerDef* /*other*/,
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
+    // The passes read the layer texel for texel. A linear filter there is
+    // exact only where the implementation hits texel centres exactly
+    // (softpipe does not: a transparent texel takes a trace of its
+    // neighbours' alpha); nearest reads the one texel on every implementation.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    static_cast<GLint>(mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GL_LINEAR));
+                    static_cast<GLint>(mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(mipmap ? GL_LINEAR : GL_NEAREST));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(GL_CLAMP_TO_EDGE));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(GL_CLAMP_TO_EDGE));
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(GL_RGBA32F), src->width, src->height, 0, GL_RGBA, GL_FLOAT,
