@@ -33,7 +33,12 @@ PlatformGLContext* AEOpenGLContext::createNSContext(PlatformGLContext* share, GL
 void AEOpenGLContext::InitializeOpenGLBindings() {
     useCurrentContextInBinding();
     std::cout << std::endl;
-    std::cout << "OpenGL Version:  " << glbinding::ContextInfo::version() << std::endl;
+    // The numbers, not glbinding's text of them: it knows versions only up to
+    // the registry it was generated from (4.5 here) and prints "-.-" for a
+    // newer one, such as zink's 4.6.
+    const glbinding::Version version = glbinding::ContextInfo::version();
+    std::cout << "OpenGL Version:  " << static_cast<int>(version.majorVersion()) << "."
+              << static_cast<int>(version.minorVersion()) << std::endl;
     std::cout << "OpenGL Vendor:   " << glbinding::ContextInfo::vendor() << std::endl;
     std::cout << "OpenGL Renderer: " << glbinding::ContextInfo::renderer() << std::endl;
     std::cout << "OpenGL Revision: " << glbinding::Meta::glRevision() << " (gl.xml)" << std::endl;
