@@ -131,6 +131,7 @@ FinalRender::FinalRender()
 
 FinalRender::~FinalRender() {
     mShader.reset();
+    mKeptShaders.clear();
     mQuad.release();
 }
 
@@ -142,15 +143,15 @@ void FinalRender::prepare(PF_InData* in_data, PF_OutData* out_data) {
     ParamHelper::ReadPopUp(in_data, out_data, ParamIndex::kFillType, fillType);
     fillType = fillTypeOrFirst(fillType);
     if (fillType != mFillType) {
+        keepShader();
         mFillType = fillType;
-        mShader.reset();
     }
     int blendMode = 0;
     ParamHelper::ReadPopUp(in_data, out_data, ParamIndex::kBlendMode, blendMode);
     blendMode = blendModeOrFirst(blendMode);
     if (blendMode != mBlendMode) {
+        keepShader();
         mBlendMode = blendMode;
-        mShader.reset();
     }
 
     switch (mFillType) {
@@ -256,8 +257,18 @@ std::string FinalRender::fragmentSource(int fillType, int blendMode) {
     return text;
 }
 
+void FinalRender::keepShader() {
+    if (mShader) mKeptShaders[mFillType * kBlendModeCount + mBlendMode] = std::move(mShader);
+}
+
 void FinalRender::buildShader() {
     if (mShader) return;
+    auto kept = mKeptShaders.find(mFillType * kBlendModeCount + mBlendMode);
+    if (kept != mKeptShaders.end()) {
+        mShader = std::move(kept->second);
+        mKeptShaders.erase(kept);
+        return;
+    }
     mShader = std::make_unique<OpenglShader>(vertexSource(), fragmentSource(mFillType, mBlendMode));
     mShader->addAttributeBinding("avertex", 0);
     mShader->addAttributeBinding("atcoord", 1);

@@ -36,7 +36,7 @@ public:
 
     // No GL call: the object may be made before any context exists.
     FinalRender();
-    // Deletes the program, the buffer and the current context's vertex array
+    // Deletes the programs, the buffer and the current context's vertex array
     // (those of other contexts go with them); needs a context of the share
     // group to be current.
     ~FinalRender();
@@ -44,12 +44,14 @@ public:
     FinalRender& operator=(const FinalRender&) = delete;
 
     // Reads every parameter at the current time. A change of fill type or
-    // blend mode deletes the program, so the render's context must be current.
+    // blend mode puts the program aside (see mKeptShaders) and leaves none
+    // current, so that the next draw takes the one of the new settings.
     void prepare(PF_InData* in_data, PF_OutData* out_data);
     // Adds a stop; a stop at a position already present replaces its colour.
     void insertColorRecord(float stop, const Color& color);
-    // Creates the program object for the current settings when there is none.
-    // No GL call: it is compiled at its first use.
+    // Takes the program object for the current settings when there is none:
+    // the one kept from an earlier frame with these settings, else a new one.
+    // No GL call: a new one is compiled at its first use.
     void buildShader();
     // Draws the fill over `texture` into the bound target (viewport and
     // blending set by the caller).
@@ -69,9 +71,16 @@ public:
     const OpenglShader* shader() const { return mShader.get(); }
 
 private:
+    void keepShader();
+
     unsigned int mVertexArray;
     unsigned int mVertexBuffer;
     std::unique_ptr<OpenglShader> mShader;
+    // The programs of other settings, by fillType * kBlendModeCount +
+    // blendMode: at most one for each of the 24, so switching back is free.
+    // Deleting a program and linking another, frame after frame, grows some
+    // drivers' memory without bound (zink keeps ~300 KB per deleted link).
+    std::map<int, std::unique_ptr<OpenglShader>> mKeptShaders;
     int mFillType;
     int mBlendMode;
     Point2f mExtent;

@@ -175,7 +175,7 @@ TEST_F(FinalRenderGL, QuadAndProgramAreMadeOnce) {
     EXPECT_EQ(calls.count("glDrawArrays"), 2u);
 }
 
-TEST_F(FinalRenderGL, ProgramIsRebuiltOnFillOrBlendChangeOnly) {
+TEST_F(FinalRenderGL, ProgramIsMadeOnceForEachFillAndBlendMode) {
     host.set("Fill Type", 2);
     TS::GLCallRecorder calls;
     draw();
@@ -186,13 +186,42 @@ TEST_F(FinalRenderGL, ProgramIsRebuiltOnFillOrBlendChangeOnly) {
     EXPECT_EQ(calls.count("glCreateProgram"), 1u);
     host.set("Blend Mode", 3);
     draw();
-    EXPECT_EQ(calls.count("glCreateProgram"), 2u);
-    EXPECT_EQ(calls.count("glDeleteProgram"), 1u);
     host.set("Fill Type", 4);
     draw();
-    host.set("Fill Type", 2); // back again: generated and compiled again
+    EXPECT_EQ(calls.count("glCreateProgram"), 3u);
+    // Back to earlier settings: their programs were kept, none is linked or
+    // deleted again (a driver may keep memory for every deleted link).
+    host.set("Fill Type", 2);
     draw();
-    EXPECT_EQ(calls.count("glCreateProgram"), 4u);
+    host.set("Blend Mode", 1);
+    draw();
+    EXPECT_EQ(calls.count("glCreateProgram"), 3u);
+    EXPECT_EQ(calls.count("glLinkProgram"), 3u);
+    EXPECT_EQ(calls.count("glDeleteProgram"), 0u);
+    render.reset();
+    EXPECT_EQ(calls.count("glDeleteProgram"), 3u);
+}
+
+// Every setting twice over, in an order that leaves each one for others and
+// comes back: 24 programs at most, and the frame drawn with a kept program is
+// the frame of its settings.
+TEST_F(FinalRenderGL, KeptProgramsDrawTheirOwnSettings) {
+    TS::GLCallRecorder calls;
+    for (int round = 0; round < 2; ++round)
+        for (int blend = 1; blend <= FinalRender::kBlendModeCount; ++blend)
+            for (int fill = 1; fill <= FinalRender::kFillTypeCount; ++fill) {
+                host.set("Fill Type", fill);
+                host.set("Blend Mode", blend);
+                draw();
+            }
+    EXPECT_EQ(calls.count("glCreateProgram"), 24u);
+    for (const FillScene& scene : everyFillAndBlend()) {
+        scene.applyTo(host);
+        draw();
+        SCOPED_TRACE(TS::SceneTestName(::testing::TestParamInfo<FillScene>(scene, 0)));
+        expectTargetMatches(scene);
+    }
+    EXPECT_EQ(calls.count("glCreateProgram"), 24u);
 }
 
 TEST_F(FinalRenderGL, LinearUniformsAsGLHoldsThem) {

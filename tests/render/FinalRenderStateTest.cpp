@@ -280,7 +280,7 @@ TEST_F(FinalRenderState, SweepCenter) {
     EXPECT_EQ(render.complexPoint().y, 20.5f);
 }
 
-TEST_F(FinalRenderState, ProgramIsDiscardedOnlyOnFillOrBlendChange) {
+TEST_F(FinalRenderState, ProgramIsPutAsideOnlyOnFillOrBlendChange) {
     prepare();
     render.buildShader(); // no GL call: the program is built at first use
     const OpenglShader* first = render.shader();
@@ -306,6 +306,14 @@ TEST_F(FinalRenderState, ProgramIsDiscardedOnlyOnFillOrBlendChange) {
     set("Fill Type", 3);
     prepare();
     EXPECT_EQ(render.shader(), nullptr);
+
+    // Back to the first settings: their program object again, not a new one.
+    set("Blend Mode", 1);
+    set("Fill Type", 2);
+    prepare();
+    EXPECT_EQ(render.shader(), nullptr);
+    render.buildShader();
+    EXPECT_EQ(render.shader(), first);
 }
 
 TEST(FinalRenderInsert, SamePositionOverwritesInPlace) {
