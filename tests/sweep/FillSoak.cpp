@@ -5,10 +5,11 @@
 //
 //   tqfill_soak [--frames N] [--module PATH]
 //
-// Memory is sampled after a tenth of the frames (at least 200: every fill
-// program and frame size has been made by then), at the middle and at the
-// end; the second half may not grow by more than kSlackKiB, nor the whole
-// run by more than twice that, and the descriptors must be the same.
+// Memory is sampled after a tenth of the frames (at least kCycle: every
+// combination of fill program, stop count and frame size has been drawn by
+// then), at the middle and at the end; the second half may not grow by more
+// than kSlackKiB, nor the whole run by more than twice that, and the
+// descriptors must be the same.
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +27,13 @@ namespace Tavrolin::Fill::Sweep {
 namespace {
 
 namespace M = Model;
+
+// The settings below repeat every 240 frames (sizes every 5, fill and blend
+// every 24, stop counts every 240). Until a combination has been drawn once a
+// driver may still be making memory for it: zink compiles a program again
+// for every value of the uniform that bounds its stop loop (a cache that stops
+// growing once each count has been seen).
+constexpr long kCycle = 240;
 
 // What one lost buffer per frame (even a small texture's) would exceed.
 constexpr long kSlackKiB = 3072;
@@ -70,8 +78,9 @@ int soakMain(int argc, char** argv) {
             char* end = nullptr;
             errno = 0;
             frames = std::strtol(argv[++i], &end, 10);
-            if (errno || *end || frames < 20) {
-                std::fprintf(stderr, "tqfill_soak: --frames takes a count of at least 20\n");
+            if (errno || *end || frames < 2 * kCycle) {
+                std::fprintf(stderr, "tqfill_soak: --frames takes a count of at least %ld (two rounds of settings)\n",
+                             2 * kCycle);
                 return 2;
             }
         } else if (arg == "--module" && i + 1 < argc) {
@@ -96,7 +105,7 @@ int soakMain(int argc, char** argv) {
         return 1;
     }
 
-    const long warmUp = std::min(frames / 2, std::max(200L, frames / 10));
+    const long warmUp = std::min(frames / 2, std::max(kCycle, frames / 10));
     const long middle = warmUp + (frames - warmUp) / 2;
     long rssWarm = 0, rssMiddle = 0, rssEnd = 0;
     int fdsWarm = 0, fdsEnd = 0;
