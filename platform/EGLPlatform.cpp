@@ -9,6 +9,8 @@
 #include <glbinding/Binding.h>
 
 #include <atomic>
+#include <functional>
+#include <utility>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -62,35 +64,64 @@ EGLDisplay initialised(EGLDisplay display) {
 
 struct DisplayChoice {
     EGLDisplay display = EGL_NO_DISPLAY;
+    DisplayPath path = DisplayPath::Automatic;
     std::string why;
 };
 
+EGLDisplay surfacelessDisplay(const char* client, PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay) {
+    if (getPlatformDisplay == nullptr || !hasExtension(client, "EGL_MESA_platform_surfaceless")) return EGL_NO_DISPLAY;
+    return initialised(getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr));
+}
+
+EGLDisplay deviceDisplay(const char* client, PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay) {
+    auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+    if (getPlatformDisplay == nullptr || queryDevices == nullptr || !hasExtension(client, "EGL_EXT_platform_device"))
+        return EGL_NO_DISPLAY;
+    EGLint count = 0;
+    if (!queryDevices(0, nullptr, &count) || count <= 0) return EGL_NO_DISPLAY;
+    std::vector<EGLDeviceEXT> devices(static_cast<size_t>(count));
+    if (!queryDevices(count, devices.data(), &count)) return EGL_NO_DISPLAY;
+    for (EGLint i = 0; i < count; ++i) {
+        EGLDisplay display = initialised(getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr));
+        if (display != EGL_NO_DISPLAY) return display;
+    }
+    return EGL_NO_DISPLAY;
+}
+
+std::mutex gPathMutex;
+DisplayPath gRequestedPath = DisplayPath::Automatic;
+bool gDisplayChosen = false;
+
 DisplayChoice chooseDisplay() {
+    DisplayPath requested = DisplayPath::Automatic;
+    {
+        std::lock_guard<std::mutex> lock(gPathMutex);
+        requested = gRequestedPath;
+        gDisplayChosen = true;
+    }
+    const auto wants = [&](DisplayPath path) { return requested == DisplayPath::Automatic || requested == path; };
     DisplayChoice choice;
     const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatformDisplay != nullptr && hasExtension(client, "EGL_MESA_platform_surfaceless")) {
-        choice.display = initialised(getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr));
-        if (choice.display != EGL_NO_DISPLAY) return choice;
-    }
-    auto queryDevices = reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
-    if (getPlatformDisplay != nullptr && queryDevices != nullptr && hasExtension(client, "EGL_EXT_platform_device")) {
-        EGLint count = 0;
-        if (queryDevices(0, nullptr, &count) && count > 0) {
-            std::vector<EGLDeviceEXT> devices(static_cast<size_t>(count));
-            if (queryDevices(count, devices.data(), &count)) {
-                for (EGLint i = 0; i < count; ++i) {
-                    choice.display = initialised(getPlatformDisplay(EGL_PLATFORM_DEVICE_EXT, devices[i], nullptr));
-                    if (choice.display != EGL_NO_DISPLAY) return choice;
-                }
-            }
+    const std::pair<DisplayPath, std::function<EGLDisplay()>> paths[] = {
+        {DisplayPath::Surfaceless, [&] { return surfacelessDisplay(client, getPlatformDisplay); }},
+        {DisplayPath::Device, [&] { return deviceDisplay(client, getPlatformDisplay); }},
+        {DisplayPath::Default, [] { return initialised(eglGetDisplay(EGL_DEFAULT_DISPLAY)); }},
+    };
+    for (const auto& [path, open] : paths) {
+        if (!wants(path)) continue;
+        choice.display = open();
+        if (choice.display != EGL_NO_DISPLAY) {
+            choice.path = path;
+            return choice;
         }
     }
-    choice.display = initialised(eglGetDisplay(EGL_DEFAULT_DISPLAY));
-    if (choice.display == EGL_NO_DISPLAY)
-        choice.why = "no EGL display could be initialised (surfaceless, device and default tried): " +
-                     eglErrorText(eglGetError());
+    choice.why =
+        requested == DisplayPath::Automatic
+            ? "no EGL display could be initialised (surfaceless, device and default tried): "
+            : std::string("no EGL display could be initialised on the ") + displayPathName(requested) + " path alone: ";
+    choice.why += eglErrorText(eglGetError());
     return choice;
 }
 
@@ -218,6 +249,25 @@ EGLDisplayHandle sharedDisplay(std::string* why) {
     const DisplayChoice& choice = displayChoice();
     if (why != nullptr) *why = choice.why;
     return choice.display;
+}
+
+bool chooseDisplayPath(DisplayPath path) {
+    std::lock_guard<std::mutex> lock(gPathMutex);
+    if (gDisplayChosen) return false;
+    gRequestedPath = path;
+    return true;
+}
+
+DisplayPath sharedDisplayPath() { return displayChoice().path; }
+
+const char* displayPathName(DisplayPath path) {
+    switch (path) {
+    case DisplayPath::Surfaceless: return "surfaceless";
+    case DisplayPath::Device: return "device";
+    case DisplayPath::Default: return "default";
+    case DisplayPath::Automatic: break;
+    }
+    return "automatic";
 }
 
 PlatformGLContext* PlatformGLContext::create(const PlatformGLContext* share) {

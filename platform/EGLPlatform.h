@@ -53,11 +53,23 @@ void bindClientAPI(unsigned int api);
 // never reused, any other by its handle with the top bit set; 0 for none.
 std::uint64_t currentContextKey();
 
+// The ways to a display, in the order the process's display is looked for.
+enum class DisplayPath { Automatic, Surfaceless, Device, Default };
+
 // The process's display: surfaceless platform first, then the device platform
 // (headless GPU), then the default display. Chosen and initialised once and
 // never terminated, since a host may share it. Null when none could be had;
 // `why` then says what failed.
 EGLDisplayHandle sharedDisplay(std::string* why = nullptr);
+
+// For tests, so that every path runs on a machine that offers it: the
+// display is taken on `path` alone (no fall-back). Only before the display
+// has been chosen; false, changing nothing, after.
+bool chooseDisplayPath(DisplayPath path);
+// The path the shared display was taken on (Automatic before, or when none
+// could be had).
+DisplayPath sharedDisplayPath();
+const char* displayPathName(DisplayPath path);
 
 // One offscreen OpenGL 3.2 core-profile context without a surface, sharing
 // objects with another. A context that could not be made is still an object:
