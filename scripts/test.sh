@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole check, as CI runs it: the format check; the plain and the
 # ASan+UBSan builds with every test (the hostile sweep and the soak among
-# them); ThreadSanitizer over the tests that use more than one thread; each
-# fuzzer for a bounded time under ASan+UBSan. Prints how long each part took.
+# them), the plain build's GL tests again on softpipe and on zink;
+# ThreadSanitizer over the tests that use more than one thread; each fuzzer
+# for a bounded time under ASan+UBSan. Prints how long each part took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,10 +42,17 @@ format_check() {
 build_and_test() {
   cmake --preset "$1"
   cmake --build --preset "$1"
-  ctest --preset "$1"
+  ctest --preset "$1" "${@:2}"
 }
 
+# The default build's tests on llvmpipe, then again on each other OpenGL
+# implementation (labelled by its name), each part timed on its own.
+other_drivers="softpipe|zink"
 part "format" format_check
-for preset in default asan tsan fuzz; do
+part "default" build_and_test default -LE "$other_drivers"
+for driver in softpipe zink; do
+  part "$driver" ctest --preset default -L "$driver"
+done
+for preset in asan tsan fuzz; do
   part "$preset" build_and_test "$preset"
 done
