@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace gl;
@@ -41,16 +42,17 @@ bool usable(const PF_LayerDef* world, unsigned long bytesPerPixel) {
 
 // The first pixel of an 8- or 16-bit world through the host's callbacks.
 unsigned char* pixelBase(PF_InData* in_data, PF_LayerDef* world, int format) {
-    if (in_data == nullptr || in_data->utils == nullptr) throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
+    if (in_data == nullptr || in_data->utils == nullptr)
+        FailWith(PF_Err_BAD_CALLBACK_PARAM, "the host gave no utility callbacks to reach a world's pixels");
     if (format == kFormatARGB) {
         PF_Pixel8* pixels = nullptr;
         if (in_data->utils->get_pixel_data8 != nullptr) in_data->utils->get_pixel_data8(world, nullptr, &pixels);
-        if (pixels == nullptr) throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
+        if (pixels == nullptr) FailWith(PF_Err_BAD_CALLBACK_PARAM, "the host's get_pixel_data8 gave no pixels");
         return reinterpret_cast<unsigned char*>(pixels);
     }
     PF_Pixel16* pixels = nullptr;
     if (in_data->utils->get_pixel_data16 != nullptr) in_data->utils->get_pixel_data16(world, nullptr, &pixels);
-    if (pixels == nullptr) throw static_cast<int>(PF_Err_BAD_CALLBACK_PARAM);
+    if (pixels == nullptr) FailWith(PF_Err_BAD_CALLBACK_PARAM, "the host's get_pixel_data16 gave no pixels");
     return reinterpret_cast<unsigned char*>(pixels);
 }
 
@@ -58,7 +60,7 @@ void iterateFloat(PF_InData* in_data, PF_LayerDef* src, FloatCopy& copy, PF_Iter
                   PF_LayerDef* dst) {
     ScopedSuite<PF_iterateFloatSuite1> suite(in_data, kPFIterateFloatSuite, kPFIterateFloatSuiteVersion1);
     const PF_Err err = suite->iterate(in_data, 0, src->height, src, nullptr, &copy, callback, dst);
-    if (err != PF_Err_NONE) throw static_cast<int>(err);
+    if (err != PF_Err_NONE) FailWith(err, "the host's float iteration failed");
 }
 
 // The locked read-back handle, unlocked and disposed on every way out.
@@ -66,11 +68,13 @@ class LockedHandle {
 public:
     LockedHandle(PF_HandleSuite2* suite, A_u_longlong size) : mSuite(suite) {
         mHandle = mSuite->host_new_handle(size);
-        if (mHandle == nullptr) throw static_cast<int>(PF_Err_OUT_OF_MEMORY);
+        if (mHandle == nullptr)
+            FailWith(PF_Err_OUT_OF_MEMORY,
+                     "the host could not allocate a handle of " + std::to_string(size) + " bytes for the read-back");
         mData = mSuite->host_lock_handle(mHandle);
         if (mData == nullptr) {
             mSuite->host_dispose_handle(mHandle);
-            throw static_cast<int>(PF_Err_OUT_OF_MEMORY);
+            FailWith(PF_Err_OUT_OF_MEMORY, "the host could not lock the read-back handle");
         }
     }
     ~LockedHandle() {

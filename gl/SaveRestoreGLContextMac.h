@@ -8,11 +8,17 @@ namespace Tavrolin::Fill {
 
 // Records the context current when it is made and makes it current again on
 // restore(), once, so a command leaves the host's GL state as it found it.
+// Going out of scope restores too, so every way out of a command (an early
+// return, an exception) gives the host its context back.
 class SaveRestoreGLContextMac {
 public:
     // Records the current platform context (null when it is not one of the
     // plug-in's) and the thread's current binding.
     SaveRestoreGLContextMac();
+    ~SaveRestoreGLContextMac() { restore(); }
+    // One saver, one restore: a copy would switch a second time.
+    SaveRestoreGLContextMac(const SaveRestoreGLContextMac&) = delete;
+    SaveRestoreGLContextMac& operator=(const SaveRestoreGLContextMac&) = delete;
 
     // Makes the recorded context current again, flushing the outgoing one by
     // the flush-before-switch rule, and binds the thread's client API of

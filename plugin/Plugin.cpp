@@ -77,14 +77,14 @@ PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDe
 } // namespace Tavrolin::Fill
 
 // Nothing may cross into the host: a raised host error code and any other
-// exception alike end the command with PF_Err_BAD_CALLBACK_PARAM.
+// exception alike end the command with PF_Err_BAD_CALLBACK_PARAM. Only the
+// render command tells the host why (its frame is what a user waits for);
+// the others leave the output record as it was.
 extern "C" __attribute__((visibility("default"))) PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data,
                                                                         PF_OutData* out_data, PF_ParamDef* params[],
                                                                         PF_LayerDef* output, void* extra) {
     try {
         return Tavrolin::Fill::Dispatch(cmd, in_data, out_data, params, output, extra);
-    } catch (PF_Err) {
-        return PF_Err_BAD_CALLBACK_PARAM;
     } catch (...) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }

@@ -12,6 +12,7 @@
 #include "gl/AEOpenglMainFrameBuffer.h"
 #include "gl/SaveRestoreGLContextMac.h"
 #include "math/Vec2.h"
+#include "plugin/HostFailure.h"
 #include "plugin/SuiteHelpers.h"
 #include "render/FinalRender.h"
 
@@ -211,12 +212,16 @@ PF_Err renderFrame(FinalRender* render, PF_InData* in_data, PF_OutData* out_data
 
 PF_Err Render(FinalRender* render, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
               PF_LayerDef* output) {
-    // A host service that fails raises its error code; the frame has been
-    // wound up (drawing ended, context restored) by the time it arrives here.
+    // A host service that fails raises its error code, with its name noted
+    // beside it; the frame has been wound up (drawing ended, context
+    // restored) by the time it arrives here.
+    TakeFailureCause(); // what an earlier command noted is not this frame's
     try {
         return renderFrame(render, in_data, out_data, params, output);
     } catch (PF_Err code) {
-        return refuse(out_data, "the host's services failed with error " + std::to_string(code));
+        const std::string cause = TakeFailureCause();
+        return refuse(out_data, (cause.empty() ? std::string("a host service failed") : cause) + " (error " +
+                                    std::to_string(code) + ")");
     } catch (const std::bad_alloc&) {
         return refuse(out_data, "out of memory");
     }

@@ -1,6 +1,9 @@
 // Holds one host suite for the length of a scope.
 #pragma once
 
+#include <string>
+
+#include "plugin/HostFailure.h"
 #include "sdk/PFRecords.h"
 
 namespace Tavrolin::Fill {
@@ -8,7 +11,8 @@ namespace Tavrolin::Fill {
 // Acquires `name` at `version` from the basic suite on construction and
 // releases it on destruction, also while an exception unwinds, so holders
 // are released in reverse order on every path. A failed acquisition throws
-// the error code A_Err_MISSING_SUITE (a PF_Err) and writes no message.
+// the error code A_Err_MISSING_SUITE (a PF_Err) and writes no message; the
+// suite's name is noted as the cause (HostFailure.h).
 template <typename Suite>
 class ScopedSuite {
 public:
@@ -16,7 +20,9 @@ public:
         void* suite = nullptr;
         const SPErr err = mBasic ? mBasic->AcquireSuite(mName, mVersion, &suite) : SPErr(A_Err_MISSING_SUITE);
         // A null table reported as success would be called through: treat it as missing too.
-        if (err != kSPNoError || !suite) throw PF_Err(A_Err_MISSING_SUITE);
+        if (err != kSPNoError || !suite)
+            FailWith(A_Err_MISSING_SUITE,
+                     std::string("the host gave no \"") + mName + "\" suite, version " + std::to_string(mVersion));
         mSuite = static_cast<Suite*>(suite);
     }
 

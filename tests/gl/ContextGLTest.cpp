@@ -326,6 +326,25 @@ TEST_F(ContextManagerTest, RestoreTwiceSwitchesOnlyOnce) {
     });
 }
 
+TEST_F(ContextManagerTest, ASaverLeftByAnExceptionGivesTheHostItsContextBack) {
+    onNewThread([] {
+        ForeignContext host;
+        host.makeCurrent();
+        try {
+            SaveRestoreGLContextMac saver;
+            AEOpenGLContext* render = nullptr;
+            {
+                CaptureStdout quiet;
+                render = AEOpenGLContextManager::getCurrentRenderContext();
+            }
+            ASSERT_TRUE(render->makeContextCurrent());
+            throw 7; // a host service failing in the middle of a command
+        } catch (int) {}
+        EXPECT_EQ(eglGetCurrentContext(), host.context);
+        setCurrentContextBinding(GLContextBinding{});
+    });
+}
+
 TEST_F(ContextManagerTest, RestoreOfThePluginsOwnContextSwitchesWithoutTheFlushRule) {
     onNewThread([] {
         AEOpenGLContext* data = AEOpenGLContextManager::getSharedDataContext();

@@ -285,6 +285,19 @@ TEST(RenderCommand, FailuresLeaveTheOutputAndTheContext) {
     }
 }
 
+TEST(RenderCommand, AMissingSuiteNamesItselfInTheMessage) {
+    auto host = renderHost(4, 4);
+    fillLayer(host->input());
+    host->faults().missingSuites.insert("PF Handle Suite");
+    TS::CaptureStdout out;
+    EXPECT_EQ(host->render(), PF_Err_BAD_CALLBACK_PARAM);
+    const std::string line = "TQ Fill render failed: the host gave no \"PF Handle Suite\" suite, version 2 (error " +
+                             std::to_string(A_Err_MISSING_SUITE) + ")";
+    EXPECT_EQ(out.text(), line + "\n");
+    expectShownToTheHost(*host, out.text());
+    EXPECT_TRUE(host->lastCommand().suitesBalanced());
+}
+
 TEST(RenderCommand, AFailedReadBackEndsTheFrameAndTheNextOneWorks) {
     auto host = renderHost(10, 5);
     fillLayer(host->input());
@@ -297,7 +310,10 @@ TEST(RenderCommand, AFailedReadBackEndsTheFrameAndTheNextOneWorks) {
     {
         TS::CaptureStdout out;
         EXPECT_EQ(host->render(), PF_Err_BAD_CALLBACK_PARAM);
-        EXPECT_EQ(out.text(), "TQ Fill render failed: the host's services failed with error 4\n");
+        // The service that failed names itself, with its code.
+        EXPECT_EQ(out.text(),
+                  "TQ Fill render failed: the host could not allocate a handle of 200 bytes for the "
+                  "read-back (error 4)\n");
         expectShownToTheHost(*host, out.text());
     }
     EXPECT_EQ(host->output().bytes(), before);
