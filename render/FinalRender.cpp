@@ -136,6 +136,12 @@ FinalRender::~FinalRender() {
 }
 
 void FinalRender::prepare(PF_InData* in_data, PF_OutData* out_data) {
+    // The readers' results are not looked at, by design: a parameter the host
+    // will not check out (or that has another type) leaves the value it
+    // started with here (the first fill type and blend mode, 0 for numbers,
+    // opaque white for colours, the origin for points), so the frame is
+    // still drawn, from what the host did give. A host that cannot give any
+    // parameter fails the frame elsewhere: its suites are missing.
     mStopIndex.clear();
     mColors.clear();
 

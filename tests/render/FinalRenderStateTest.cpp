@@ -316,6 +316,26 @@ TEST_F(FinalRenderState, ProgramIsPutAsideOnlyOnFillOrBlendChange) {
     EXPECT_EQ(render.shader(), first);
 }
 
+// A parameter the host will not check out reads as the reader's starting
+// value and the frame goes on with it.
+TEST_F(FinalRenderState, ARefusedCheckoutReadsAsTheStartingValue) {
+    set("Fill Type", 1);
+    host.setValue("Solid Color", ParamValue::color({255, 10, 20, 30}));
+    host.faults().refusedCheckouts.insert(host.indexOf("Solid Color"));
+    prepare();
+    ASSERT_EQ(render.colors().size(), 1u);
+    const Color& c = render.colors()[0];
+    EXPECT_EQ(c.r(), 1.0);
+    EXPECT_EQ(c.g(), 1.0);
+    EXPECT_EQ(c.b(), 1.0);
+    EXPECT_EQ(c.a(), 1.0);
+
+    host.faults().refusedCheckouts = {host.indexOf("Fill Type")};
+    set("Fill Type", 3);
+    prepare();
+    EXPECT_EQ(render.fillType(), FinalRender::kSolidColor);
+}
+
 TEST(FinalRenderInsert, SamePositionOverwritesInPlace) {
     FinalRender render;
     render.insertColorRecord(0.5f, Color(1, 0, 0, 1));
