@@ -1,6 +1,7 @@
 // `tqfill sequence` run as a user runs it: keyed values frame by frame, file
 // names and ranges, chunks of a range, resuming, plates, failures and
 // interrupts that keep the finished frames, the progress bar.
+// Threads: tqfill sequence encodes and writes frames on threads of its own.
 
 #include <gtest/gtest.h>
 
