@@ -1,25 +1,25 @@
 // The module shows the host exactly one symbol.
-#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/CliRun.h"
+
 namespace {
 
+namespace TS = ::Tavrolin::Fill::Test;
+
 TEST(Exports, OnlyEntryPointFuncIsExported) {
-    const std::string command = std::string("nm -D --defined-only '") + TQ_MODULE_PATH + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const TS::CliRun nm = TS::RunProgram({"/usr/bin/nm", "-D", "--defined-only", TQ_MODULE_PATH});
+    ASSERT_EQ(nm.status, 0) << "nm failed: " << nm.err;
     std::vector<std::string> symbols;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        const size_t space = s.rfind(' ');
-        symbols.push_back(space == std::string::npos ? s : s.substr(space + 1));
+    std::istringstream lines(nm.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t space = line.rfind(' ');
+        symbols.push_back(space == std::string::npos ? line : line.substr(space + 1));
     }
-    ASSERT_EQ(pclose(pipe), 0) << "nm failed";
     ASSERT_EQ(symbols.size(), 1u) << "exported: " << ::testing::PrintToString(symbols);
     EXPECT_EQ(symbols[0], "EntryPointFunc");
 }
