@@ -24,6 +24,7 @@
 
 #include "plugin/ModuleHost.h"
 #include "support/CaptureStdout.h"
+#include "support/ChildMode.h"
 #include "support/CliRun.h"
 #include "support/FillModel.h"
 #include "support/ModuleSetdown.h"
@@ -369,7 +370,7 @@ TEST(RenderCommand, ASecondGlobalSetupKeepsTheDataContext) {
 
 // Run on its own by RenderAfterSetdownIsAnError, in a fresh process: after
 // global set-down the module renders nothing and says so.
-TEST(RenderCommand, DISABLED_RenderAfterSetdownChild) {
+TQ_CHILD(RenderAfterSetdown) {
     auto host = TS::LoadModule();
     ASSERT_EQ(host->globalSetup(), PF_Err_NONE);
     host->setLayer(4, 4);
@@ -390,20 +391,6 @@ TEST(RenderCommand, DISABLED_RenderAfterSetdownChild) {
     std::fflush(stdout);
 }
 
-// Runs one disabled test of this program in a fresh process, with `env`
-// added to its environment. A child that ran no test of that name (a filter
-// that matches nothing exits 0 too) gets status -2.
-TS::CliRun runChild(const std::string& test, const std::vector<std::string>& env = {}) {
-    char exe[4096] = {};
-    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return {};
-    TS::CliRun run =
-        TS::RunProgram({exe, "--gtest_filter=RenderCommand." + test, "--gtest_also_run_disabled_tests"}, -1, env);
-    if (run.out.find("[       OK ] RenderCommand." + test) == std::string::npos &&
-        run.out.find("[  FAILED  ] RenderCommand." + test) == std::string::npos)
-        run.status = -2;
-    return run;
-}
-
 // What the child printed between its two markers.
 std::string between(const std::string& text) {
     const size_t from = text.find("@@"), to = text.rfind("@@");
@@ -411,7 +398,7 @@ std::string between(const std::string& text) {
 }
 
 TEST(RenderCommand, RenderAfterSetdownIsAnError) {
-    const TS::CliRun run = runChild("DISABLED_RenderAfterSetdownChild");
+    const TS::CliRun run = TS::RunChild("RenderAfterSetdown");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     // One line per refused frame.
     EXPECT_EQ(between(run.out),
@@ -421,7 +408,7 @@ TEST(RenderCommand, RenderAfterSetdownIsAnError) {
 
 // Run by NoGLContextIsAnError, in a process whose driver offers no OpenGL
 // 3.2 core context.
-TEST(RenderCommand, DISABLED_NoGLContextChild) {
+TQ_CHILD(NoGLContext) {
     auto host = TS::LoadModule();
     ASSERT_EQ(host->globalSetup(), PF_Err_NONE);
     host->setLayer(4, 4);
@@ -440,7 +427,7 @@ TEST(RenderCommand, DISABLED_NoGLContextChild) {
 
 TEST(RenderCommand, NoGLContextIsAnError) {
     // Mesa then refuses the 3.2 core contexts the module asks for.
-    const TS::CliRun run = runChild("DISABLED_NoGLContextChild", {"MESA_GL_VERSION_OVERRIDE=3.1"});
+    const TS::CliRun run = TS::RunChild("NoGLContext", {"MESA_GL_VERSION_OVERRIDE=3.1"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::string printed = between(run.out);
     EXPECT_EQ(printed.rfind("TQ Fill render failed: no OpenGL context: ", 0), 0u) << printed;
@@ -450,7 +437,7 @@ TEST(RenderCommand, NoGLContextIsAnError) {
 // Run by SetdownOnAnotherThreadThanSetup: a host whose threads come from a
 // pool sends global set-up on one thread (none current there; the thread
 // lives on) and set-down on another that has the host's own context current.
-TEST(RenderCommand, DISABLED_SetdownOnAnotherThreadChild) {
+TQ_CHILD(SetdownOnAnotherThread) {
     auto host = TS::LoadModule();
     std::mutex mutex;
     std::condition_variable changed;
@@ -517,13 +504,13 @@ TEST(RenderCommand, DISABLED_SetdownOnAnotherThreadChild) {
 }
 
 TEST(RenderCommand, SetdownOnAnotherThreadThanSetup) {
-    const TS::CliRun run = runChild("DISABLED_SetdownOnAnotherThreadChild");
+    const TS::CliRun run = TS::RunChild("SetdownOnAnotherThread");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
 // Run by SetupAfterSetdownMakesTheEffectUsableAgain, in a fresh process: a
 // host takes the effect down and sets it up again in the same load.
-TEST(RenderCommand, DISABLED_SetupAfterSetdownChild) {
+TQ_CHILD(SetupAfterSetdown) {
     auto host = TS::LoadModule();
     TS::CaptureStdout banners; // every new context prints one
     ASSERT_EQ(host->globalSetup(), PF_Err_NONE);
@@ -556,7 +543,7 @@ TEST(RenderCommand, DISABLED_SetupAfterSetdownChild) {
 }
 
 TEST(RenderCommand, SetupAfterSetdownMakesTheEffectUsableAgain) {
-    const TS::CliRun run = runChild("DISABLED_SetupAfterSetdownChild");
+    const TS::CliRun run = TS::RunChild("SetupAfterSetdown");
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
@@ -578,7 +565,7 @@ constexpr rlim_t kFrameHeadroom = 48u << 20;
 // Run by OutOfMemoryIsAnError, in a fresh process whose address space is
 // limited while one frame renders: the GL implementation cannot allocate the
 // frame's textures and render targets.
-TEST(RenderCommand, DISABLED_OutOfMemoryChild) {
+TQ_CHILD(OutOfMemory) {
     auto host = TS::LoadModule();
     {
         TS::CaptureStdout banner;
@@ -646,7 +633,7 @@ TEST(RenderCommand, OutOfMemoryIsAnError) {
         const char* options = std::getenv(name);
         env.push_back(std::string(name) + "=" + (options ? options : "") + ":allocator_may_return_null=1");
     }
-    const TS::CliRun run = runChild("DISABLED_OutOfMemoryChild", env);
+    const TS::CliRun run = TS::RunChild("OutOfMemory", env);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 

@@ -1,4 +1,5 @@
 #include "support/CliRun.h"
+#include "support/ChildMode.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,17 @@ CliRun RunInChild(const std::function<int(int reportFd)>& body) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return run;
+}
+
+CliRun RunChild(const std::string& name, const std::vector<std::string>& env) {
+    char exe[4096] = {};
+    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return {};
+    CliRun run = RunProgram({exe, "--child", name}, -1, env);
+    // A binary without the piece, or one that never reached it, is no pass.
+    if (run.out.find("[       OK ] ChildMode.Run") == std::string::npos &&
+        run.out.find("[  FAILED  ] ChildMode.Run") == std::string::npos)
+        run.status = -2;
     return run;
 }
 
