@@ -128,12 +128,16 @@ struct Bridge {
         return setUp;
     }
 
-    // True the first time frames of this size at this time come as adjacent
-    // strips of one picture (MLT's slice threads).
+    // True the first time frames of this width at this time come as
+    // adjacent strips of one picture (MLT's slice threads), to the same
+    // instance or to another. A host that hands the strips in turn with other
+    // frames between them, or only one strip, cannot be told from one that
+    // renders small frames.
     bool noticeStrip(const void* instance, double time, const uint32_t* in, unsigned width, unsigned height) {
         bool strip = false;
         for (Strip& s : strips) {
-            if (s.instance == instance || s.width != width || s.time != time) continue;
+            // MLT gives one instance the strips, from several threads at once.
+            if (s.width != width || s.time != time) continue;
             if (s.in + size_t(s.width) * s.height == in || in + size_t(width) * height == s.in) strip = true;
         }
         bool known = false;

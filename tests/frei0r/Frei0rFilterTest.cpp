@@ -143,10 +143,10 @@ TEST_F(Frei0rFilter, ReportsTheEffectsDefaultsBeforeAnythingIsSet) {
 }
 
 TEST_F(Frei0rFilter, TwoInstancesKeepTheirOwnValues) {
-    const std::vector<uint8_t> linear =
-        reference({"Fill Type=Linear Gradient", "Blend Mode=Multiply", "Gradient Start=25%,0%"}, "linear.png");
-    const std::vector<uint8_t> sweep =
-        reference({"Fill Type=Sweep Gradient", "Blend Mode=Overlay", "Sweep Center=75%,25%"}, "sweep.png");
+    const std::vector<uint8_t> linear = reference(
+        {"Fill Type=Linear Gradient", "Blend Mode=Multiply", "Gradient Start=25%,0%", "Color 2=#0000FF"}, "linear.png");
+    const std::vector<uint8_t> sweep = reference(
+        {"Fill Type=Sweep Gradient", "Blend Mode=Overlay", "Sweep Center=75%,25%", "Color 1=#00FF00"}, "sweep.png");
     ASSERT_NE(linear, sweep);
     CaptureStdout stdoutText;
     f0r_instance_t a = filter().construct(64, 48);
@@ -156,10 +156,14 @@ TEST_F(Frei0rFilter, TwoInstancesKeepTheirOwnValues) {
     filter().setText(a, "Blend Mode", "2");
     filter().setNumber(a, "Gradient Start X", 0.25);
     filter().setNumber(a, "Gradient Start Y", 0.0);
+    f0r_param_color_t blue{0.0f, 0.0f, 1.0f};
+    filter().set(a, &blue, filter().index("Color 2"));
     filter().setText(b, "Fill Type", "Sweep Gradient");
     filter().setText(b, "Blend Mode", "overlay");
     filter().setNumber(b, "Sweep Center X", 0.75);
     filter().setNumber(b, "Sweep Center Y", 0.25);
+    f0r_param_color_t green{0.0f, 1.0f, 0.0f};
+    filter().set(b, &green, filter().index("Color 1"));
     EXPECT_EQ(frame(a), linear);
     EXPECT_EQ(frame(b), sweep);
     EXPECT_EQ(frame(a, 1.0), linear);
@@ -172,8 +176,8 @@ TEST_F(Frei0rFilter, TwoInstancesKeepTheirOwnValues) {
 TEST_F(Frei0rFilter, AnInstanceServesOneThreadAndThenAnother) {
     const std::vector<uint8_t> solid = reference({"Solid Color=#800080FF", "Blend Mode=Screen"}, "solid.png");
     const std::vector<uint8_t> radial =
-        reference({"Fill Type=Radial Gradient", "Radial Radius=30", "Focal Offset Angle=90", "Focal Offset Distance=50",
-                   "Blend Mode=Replace"},
+        reference({"Fill Type=Radial Gradient", "Radial Radius=30", "Focal Offset Angle=90", "Color 2=#00FFFF",
+                   "Focal Offset Distance=50", "Blend Mode=Replace"},
                   "radial.png");
     CaptureStdout stdoutText;
     f0r_instance_t instance = filter().construct(64, 48);
@@ -192,6 +196,8 @@ TEST_F(Frei0rFilter, AnInstanceServesOneThreadAndThenAnother) {
         filter().setNumber(instance, "Focal Offset Angle", 0.25);
         filter().setNumber(instance, "Focal Offset Distance", 0.5);
         filter().setText(instance, "Blend Mode", "REPLACE");
+        f0r_param_color_t cyan{0.0f, 1.0f, 1.0f};
+        filter().set(instance, &cyan, filter().index("Color 2"));
         second = frame(instance);
     }).join();
     filter().destruct(instance);
@@ -201,10 +207,12 @@ TEST_F(Frei0rFilter, AnInstanceServesOneThreadAndThenAnother) {
 }
 
 TEST_F(Frei0rFilter, AWrongValueKeepsTheLastGoodOne) {
-    const std::vector<uint8_t> linear = reference({"Fill Type=Linear Gradient"}, "linear.png");
+    const std::vector<uint8_t> linear = reference({"Fill Type=Linear Gradient", "Color 1=#FFFFFF"}, "linear.png");
     f0r_instance_t instance = filter().construct(64, 48);
     ASSERT_NE(instance, nullptr);
     filter().setText(instance, "Fill Type", "Linear Gradient");
+    f0r_param_color_t white{1.0f, 1.0f, 1.0f};
+    filter().set(instance, &white, filter().index("Color 1"));
     filter().setText(instance, "Fill Type", "Plaid");
     filter().setNumber(instance, "Gradient End X", std::nan(""));
     char* text = nullptr;

@@ -154,8 +154,10 @@ const std::vector<Row>& Rows() {
          {"Solid Color=#800080FF"}},
         {"sweep gradient, overlay",
          {Setting::Text("Fill Type", "Sweep Gradient"), Setting::Number("Sweep Center X", 0.25),
-          Setting::Number("Sweep Center Y", 0.75), Setting::Text("Blend Mode", "5")},
-         {"Fill Type=Sweep Gradient", "Sweep Center=25%,75%", "Blend Mode=Overlay"}},
+          Setting::Number("Sweep Center Y", 0.75), Setting::Text("Blend Mode", "5"),
+          Setting::Color("Color 1", 255, 0, 255), Setting::Color("Color 2", 0, 255, 255)},
+         {"Fill Type=Sweep Gradient", "Sweep Center=25%,75%", "Blend Mode=Overlay", "Color 1=#FF00FF",
+          "Color 2=#00FFFF"}},
     };
     return rows;
 }
@@ -273,6 +275,28 @@ TEST_F(Frei0rHosts, MeltsKeyframedValueIsTheInterpolatedOne) {
     EXPECT_TRUE(keyed == expected);
     EXPECT_FALSE(melt({{"-filter", "frei0r.tqfill", "Fill Type=Linear Gradient", "Opacity 1=0=0.1;10=0.5"}}, 6, 0) ==
                  expected);
+}
+
+// melt's threads= on the filter hands one instance strips of each frame from
+// several threads at once; the filter cannot put them together, and says so.
+TEST_F(Frei0rHosts, MeltsSliceThreadsAreNamed) {
+    const std::vector<std::string> filter = MeltFilter(Rows()[1].frei0r);
+    std::vector<std::string> argv = {"melt", "-silent", "-profile", path("profile"), path("in.png"), "out=0"};
+    argv.insert(argv.end(), filter.begin(), filter.end());
+    argv.insert(argv.end(), {"threads=2", "-consumer", "avformat:" + path("melt.raw"), "f=rawvideo", "pix_fmt=rgba"});
+    argv[0] = Which("melt");
+    const CliRun r = RunProgram(argv, -1, env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string said = "tqfill.so: frames come in strips (MLT's threads= on the filter)";
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(said), r.err.rfind(said)) << "said more than once: " << r.err;
+    // Without threads= the frames are whole, and nothing is said.
+    const CliRun whole =
+        RunProgram({Which("melt"), "-silent", "-profile", path("profile"), path("in.png"), "out=2", "-filter",
+                    "frei0r.tqfill", "-consumer", "avformat:" + path("melt.raw"), "f=rawvideo", "pix_fmt=rgba"},
+                   -1, env());
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.err.find("tqfill.so"), std::string::npos) << whole.err;
 }
 
 TEST_F(Frei0rHosts, StandardOutputCarriesTheVideoAlone) {
