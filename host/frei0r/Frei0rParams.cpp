@@ -64,62 +64,42 @@ std::vector<Param> MapParams(const HeadlessHost& host) {
         const PF_ParamDef& d = host.registered(i);
         const std::string name = nameOf(d);
         Param p;
-        p.name = name;
         p.effectIndex = i;
+        // One frei0r parameter of this effect parameter.
+        auto add = [&](const std::string& frei0rName, int type, Role role, const std::string& mapping) {
+            p.name = frei0rName;
+            p.type = type;
+            p.role = role;
+            p.mapping = mapping;
+            out.push_back(p);
+        };
         switch (d.param_type) {
         case PF_Param_GROUP_START: inGroup = true; break;
         case PF_Param_GROUP_END: inGroup = false; break;
-        case PF_Param_POPUP: {
-            p.type = kString;
-            p.role = Role::Popup;
+        case PF_Param_POPUP:
             p.choices = Cli::SplitChoices(d.u.pd.namesptr);
-            p.mapping = "choice text in any case, or its number 1.." + std::to_string(p.choices.size());
-            out.push_back(p);
+            add(name, kString, Role::Popup,
+                "choice text in any case, or its number 1.." + std::to_string(p.choices.size()));
             break;
-        }
         case PF_Param_COLOR:
-            p.type = kColor;
-            p.role = Role::Color;
-            p.mapping = "RGB 0..1";
-            out.push_back(p);
+            add(name, kColor, Role::Color, "RGB 0..1");
             // A stop's colour takes its opacity from its group's own slider;
             // a colour on its own is drawn with its alpha.
-            if (!inGroup) {
-                p.name = name + " Alpha";
-                p.type = kDouble;
-                p.role = Role::ColorAlpha;
-                p.mapping = "alpha of " + name + ", 0..1";
-                out.push_back(p);
-            }
+            if (!inGroup) add(name + " Alpha", kDouble, Role::ColorAlpha, "alpha of " + name + ", 0..1");
             break;
         case PF_Param_POINT:
-            p.type = kDouble;
-            p.role = Role::PointX;
-            p.name = name + " X";
-            p.mapping = "0..1 of the layer's width";
-            out.push_back(p);
-            p.role = Role::PointY;
-            p.name = name + " Y";
-            p.mapping = "0..1 of the layer's height";
-            out.push_back(p);
+            add(name + " X", kDouble, Role::PointX, "0..1 of the layer's width");
+            add(name + " Y", kDouble, Role::PointY, "0..1 of the layer's height");
             break;
         case PF_Param_ANGLE:
-            p.type = kDouble;
-            p.role = Role::Angle;
             p.low = 0;
             p.high = 360;
             p.validMin = d.u.ad.valid_min / 65536.0;
             p.validMax = d.u.ad.valid_max / 65536.0;
             if (d.u.ad.valid_min == 0 && d.u.ad.valid_max == 0) p.validMin = -32767, p.validMax = 32767;
-            p.mapping = "0..1 = 0..360 degrees";
-            out.push_back(p);
+            add(name, kDouble, Role::Angle, "0..1 = 0..360 degrees");
             break;
-        case PF_Param_CHECKBOX:
-            p.type = kBool;
-            p.role = Role::Checkbox;
-            p.mapping = "on or off";
-            out.push_back(p);
-            break;
+        case PF_Param_CHECKBOX: add(name, kBool, Role::Checkbox, "on or off"); break;
         case PF_Param_FLOAT_SLIDER: {
             const bool percent = (d.u.fs_d.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
             addSlider(out, name, i, d.u.fs_d.slider_min, d.u.fs_d.slider_max, d.u.fs_d.valid_min, d.u.fs_d.valid_max,

@@ -197,7 +197,9 @@ protected:
         return bytes(out);
     }
 
-    std::vector<uint8_t> gst(const std::vector<std::vector<std::string>>& elements) {
+    // gst-launch-1.0 from the picture through `elements` into `sink`; what
+    // it writes to standard output.
+    std::string gstRun(const std::vector<std::vector<std::string>>& elements, const std::vector<std::string>& sink) {
         std::vector<std::string> argv = {"gst-launch-1.0",
                                          "-q",
                                          "filesrc",
@@ -207,14 +209,18 @@ protected:
                                          "!",
                                          "videoconvert",
                                          "!",
-                                         "video/x-raw,format=RGBA",
-                                         "!"};
+                                         "video/x-raw,format=RGBA"};
         for (const auto& element : elements) {
-            argv.insert(argv.end(), element.begin(), element.end());
             argv.push_back("!");
+            argv.insert(argv.end(), element.begin(), element.end());
         }
-        argv.insert(argv.end(), {"filesink", "location=" + path("gst.raw")});
-        run(argv, "gst-launch-1.0");
+        argv.push_back("!");
+        argv.insert(argv.end(), sink.begin(), sink.end());
+        return run(argv, "gst-launch-1.0");
+    }
+
+    std::vector<uint8_t> gst(const std::vector<std::vector<std::string>>& elements) {
+        gstRun(elements, {"filesink", "location=" + path("gst.raw")});
         return bytes("gst.raw");
     }
 
@@ -307,21 +313,7 @@ TEST_F(Frei0rHosts, StandardOutputCarriesTheVideoAlone) {
                                   "ffmpeg to a pipe");
     EXPECT_EQ(piped.size(), file.size());
     EXPECT_TRUE(std::vector<uint8_t>(piped.begin(), piped.end()) == file);
-    std::vector<std::string> argv = {"gst-launch-1.0",
-                                     "-q",
-                                     "filesrc",
-                                     "location=" + path("in.png"),
-                                     "!",
-                                     "pngdec",
-                                     "!",
-                                     "videoconvert",
-                                     "!",
-                                     "video/x-raw,format=RGBA",
-                                     "!"};
-    const std::vector<std::string> element = GstElement(Rows()[1].frei0r);
-    argv.insert(argv.end(), element.begin(), element.end());
-    argv.insert(argv.end(), {"!", "fdsink", "fd=1"});
-    const std::string gstPiped = run(argv, "gst-launch-1.0 to a pipe");
+    const std::string gstPiped = gstRun({GstElement(Rows()[1].frei0r)}, {"fdsink", "fd=1"});
     EXPECT_TRUE(std::vector<uint8_t>(gstPiped.begin(), gstPiped.end()) == file);
 }
 
