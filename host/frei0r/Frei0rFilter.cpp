@@ -175,10 +175,20 @@ struct Instance {
     bool failed = false; // a failure has been said
     std::set<std::string> refused; // values said to be wrong
 
-    void reportOnce(const std::string& text) {
+    // `printed`: what the module printed meanwhile, less the lines `text`
+    // says already.
+    void reportOnce(const std::string& text, const std::string& printed = std::string()) {
         if (failed) return;
         failed = true;
-        say(text + "; this frame and every later one that fails is returned as its input, unchanged");
+        std::string more;
+        for (size_t at = 0; at < printed.size();) {
+            size_t end = printed.find('\n', at);
+            if (end == std::string::npos) end = printed.size();
+            const std::string line = printed.substr(at, end - at);
+            if (!line.empty() && text.find(line) == std::string::npos) more += "\n" + line;
+            at = end + 1;
+        }
+        say(text + "; this frame and every later one that fails is returned as its input, unchanged" + more);
     }
 };
 
@@ -417,10 +427,10 @@ TQ_EXPORT void f0r_update(f0r_instance_t handle, double time, const uint32_t* in
         message = e.what();
     }
     if (err != PF_Err_NONE) {
-        const std::string printed = TakeModuleOutput();
         instance.reportOnce("the effect could not render a frame of " + std::to_string(instance.width) + " x " +
-                            std::to_string(instance.height) + " (error " + std::to_string(err) + ")" +
-                            (message.empty() ? "" : ": " + message) + (printed.empty() ? "" : "\n" + printed));
+                                std::to_string(instance.height) + " (error " + std::to_string(err) + ")" +
+                                (message.empty() ? "" : ": " + message),
+                            TakeModuleOutput());
         if (outframe != inframe) std::memmove(outframe, inframe, pixels * 4);
         return;
     }

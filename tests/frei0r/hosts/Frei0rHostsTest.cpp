@@ -317,6 +317,28 @@ TEST_F(Frei0rHosts, StandardOutputCarriesTheVideoAlone) {
     EXPECT_TRUE(std::vector<uint8_t>(gstPiped.begin(), gstPiped.end()) == file);
 }
 
+// Without a GL driver (the vendor library list points nowhere) every frame
+// fails: each comes back as its input, and the reason is said once.
+TEST_F(Frei0rHosts, AFrameTheEffectCannotRenderIsItsInputAndSaidOnce) {
+    std::vector<std::string> variables = env();
+    variables.push_back("__EGL_VENDOR_LIBRARY_FILENAMES=" + path("no-such-vendor.json"));
+    const CliRun r =
+        RunProgram({Which("ffmpeg"), "-nostdin", "-v", "error", "-loop", "1", "-i", path("in.png"), "-frames:v", "3",
+                    "-vf", FfmpegFilter(Rows()[0].frei0r), "-f", "rawvideo", "-pix_fmt", "rgba", "-"},
+                   -1, variables);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<uint8_t> input = Rgba(Frei0rPicture());
+    std::string three;
+    for (int i = 0; i < 3; ++i) three.append(input.begin(), input.end());
+    EXPECT_TRUE(r.out == three);
+    const std::string said = "tqfill.so: the effect could not render a frame of 64 x 48 (error 516): ";
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(said), r.err.rfind(said)) << r.err;
+    EXPECT_NE(r.err.find("; this frame and every later one that fails is returned as its input, unchanged"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(Frei0rHosts, AMissingModuleIsNamed) {
     // The filter alone, without the module beside it or in ../tqfill.
     const std::string lonely = path("lonely");
