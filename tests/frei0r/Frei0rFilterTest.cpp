@@ -2,6 +2,7 @@
 // equal `tqfill render` byte for byte, instances keep their own values, an
 // instance may be used from one thread and then another, and nothing reaches
 // standard output.
+#include <EGL/egl.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ extern "C" {
 
 #include "frei0r/Frei0rKit.h"
 #include "support/CaptureStdout.h"
+#include "support/GLTestContext.h"
 #include "support/TempDir.h"
 
 namespace Tavrolin::Fill::Test {
@@ -204,6 +206,27 @@ TEST_F(Frei0rFilter, AnInstanceServesOneThreadAndThenAnother) {
     EXPECT_EQ(first, solid);
     EXPECT_EQ(second, radial);
     EXPECT_EQ(stdoutText.text(), "");
+}
+
+// A host with its own context current on the calling thread (as ffmpeg's
+// and melt's GL filters may have) finds it current after every call.
+TEST_F(Frei0rFilter, TheHostsContextIsCurrentAgainAfterEveryCall) {
+    const std::vector<uint8_t> radial = reference({"Fill Type=Radial Gradient", "Color 1=#00FF00"}, "radial.png");
+    ASSERT_TRUE(makeTestContextCurrent());
+    const EGLContext host = eglGetCurrentContext();
+    ASSERT_NE(host, EGL_NO_CONTEXT);
+    f0r_instance_t instance = filter().construct(64, 48);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(eglGetCurrentContext(), host);
+    filter().setText(instance, "Fill Type", "Radial Gradient");
+    f0r_param_color_t green{0.0f, 1.0f, 0.0f};
+    filter().set(instance, &green, filter().index("Color 1"));
+    EXPECT_EQ(frame(instance), radial);
+    EXPECT_EQ(eglGetCurrentContext(), host);
+    filter().destruct(instance);
+    filter().deinit(); // the last user: the effect is set down here
+    EXPECT_EQ(eglGetCurrentContext(), host);
+    filter().init(); // as SetUp left it, for TearDown
 }
 
 TEST_F(Frei0rFilter, AWrongValueKeepsTheLastGoodOne) {
