@@ -18,6 +18,14 @@ extern "C" {
 #include "support/GLTestContext.h"
 #include "support/TempDir.h"
 
+// LeakSanitizer misreads the GL driver's thread-local storage when a thread
+// that rendered ends (as the threads here do, and a host's do): what it then
+// reports was allocated inside the driver. Only the driver's library is named,
+// as tests/tsan.supp does for ThreadSanitizer; a leak of ours still shows.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libgallium\n";
+}
+
 namespace Tavrolin::Fill::Test {
 namespace {
 
