@@ -68,7 +68,7 @@ void PrintFrei0rPaired(const std::string& modulePath, const std::string& frei0rF
         return;
     }
     std::vector<double> through, renderOnly;
-    for (int turn = 0; turn < 3; ++turn) {
+    for (int turn = 0; turn < 5; ++turn) {
         const double filtered = FfmpegSeconds(kMany, true) - FfmpegSeconds(kFew, true);
         const double bare = FfmpegSeconds(kMany, false) - FfmpegSeconds(kFew, false);
         if (filtered <= 0 || bare < 0) {

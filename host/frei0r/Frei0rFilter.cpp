@@ -118,11 +118,15 @@ struct Bridge {
     // The global set-up, at the first frame of any instance. Under `lock`.
     bool ensureSetUp(std::string& why) {
         if (!setUp && setUpFailure.empty()) {
-            const PF_Err err = catalog->globalSetup();
-            if (err == PF_Err_NONE)
-                setUp = true;
-            else
-                setUpFailure = "the effect's global set-up failed (error " + std::to_string(err) + ")";
+            try {
+                const PF_Err err = catalog->globalSetup();
+                if (err == PF_Err_NONE)
+                    setUp = true;
+                else
+                    setUpFailure = "the effect's global set-up failed (error " + std::to_string(err) + ")";
+            } catch (const std::exception& e) {
+                setUpFailure = std::string("the effect's global set-up failed: ") + e.what();
+            }
         }
         why = setUpFailure;
         return setUp;
@@ -246,7 +250,12 @@ TQ_EXPORT void f0r_deinit() {
     // The last user is gone: the effect's contexts go with it; a later frame
     // sets it up again.
     b.setUp = false;
-    b.catalog->globalSetdown();
+    try {
+        if (const PF_Err err = b.catalog->globalSetdown())
+            say("the effect's global set-down failed (error " + std::to_string(err) + ")");
+    } catch (const std::exception& e) {
+        say(std::string("the effect's global set-down failed: ") + e.what());
+    }
     TakeModuleOutput();
 }
 
@@ -402,7 +411,7 @@ TQ_EXPORT void f0r_update(f0r_instance_t handle, double time, const uint32_t* in
         std::lock_guard<std::mutex> hold(b.lock);
         if (b.noticeStrip(handle, time, inframe, instance.width, instance.height))
             say("frames come in strips (MLT's threads= on the filter): each strip is filled as a whole picture, so "
-                "gradients and points do not match the frame; give the filter threads=0");
+                "gradients and points do not match the frame; leave the filter's threads= unset");
         b.ensureSetUp(why);
     }
     std::lock_guard<std::mutex> hold(instance.lock);
