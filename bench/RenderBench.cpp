@@ -58,6 +58,7 @@
 
 #include "bench/BenchScenes.h"
 #include "bench/CpuFill.h"
+#include "bench/Frei0rBench.h"
 #include "bench/ReferencePipeline.h"
 #include "host/io/EncoderPool.h"
 #include "host/io/PngEncoder.h"
@@ -570,7 +571,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintRatios();
-    if (paired && setup.ok) PrintPaired();
+    if (paired && setup.ok) {
+        PrintPaired();
+        PrintFrei0rPaired(ModulePath(), TQ_FREI0R_DIR);
+    }
     const Test::ModuleSetdown down = Test::SetDownModuleOnce(ModulePath());
     if (!down.ok()) std::cerr << "tqfill_bench: global set-down: " << down.failure << " " << down.result << "\n";
     return 0;

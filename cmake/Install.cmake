@@ -16,6 +16,10 @@ set(TQ_INSTALL_MODULEDIR lib/tqfill)
 
 install(TARGETS tqfill RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS TQFill LIBRARY DESTINATION ${TQ_INSTALL_MODULEDIR})
+# The frei0r filter in the one folder ffmpeg, GStreamer and MLT all search
+# (ffmpeg does not look in the multiarch folder); from there it finds the
+# module as ../tqfill/TQFill.so.
+install(TARGETS tqfill_frei0r LIBRARY DESTINATION lib/frei0r-1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tqfill)
 
 # The manual page, compressed as Debian keeps them; made when configuring,
@@ -51,4 +55,11 @@ if(TQ_BUILD_TESTS)
   add_test(NAME install.InstalledToolAndPackage
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(install.InstalledToolAndPackage PROPERTIES TIMEOUT 300)
+  # The packaged frei0r filter found by ffmpeg, GStreamer and melt with no
+  # variable naming it (not in a sanitizer build: see tests/CMakeLists.txt).
+  if(NOT TQ_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+    add_test(NAME install.PackagedFrei0rFilterInEachHost
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/frei0r/installed_filter_test.sh ${CMAKE_BINARY_DIR})
+    set_tests_properties(install.PackagedFrei0rFilterInEachHost PROPERTIES TIMEOUT 300)
+  endif()
 endif()

@@ -10,6 +10,7 @@
 
 #include "host/cli/Commands.h"
 #include "host/cli/ParamValues.h"
+#include "host/frei0r/Frei0rParams.h"
 #include "host/lib/HeadlessHost.h"
 
 namespace Tavrolin::Fill::Cli {
@@ -172,6 +173,15 @@ nlohmann::json Record(const PF_ParamDef& d, int index, const std::string& name, 
     return r;
 }
 
+// The frei0r parameters that set effect parameter `index`: a colour on its
+// own has two (the colour and its alpha), a point two (X and Y).
+std::vector<const Frei0r::Param*> Frei0rTwins(const std::vector<Frei0r::Param>& all, int index) {
+    std::vector<const Frei0r::Param*> twins;
+    for (const Frei0r::Param& p : all)
+        if (p.effectIndex == index) twins.push_back(&p);
+    return twins;
+}
+
 void Check(PF_Err err, const char* what) {
     if (err) throw EffectError(std::string("the effect's ") + what + " failed with error " + std::to_string(err));
 }
@@ -186,8 +196,9 @@ class ParamsCommand : public Command {
 public:
     explicit ParamsCommand(CLI::App& parent)
         : Command(parent, "params", "list the parameters and which are shown",
-                  "Lists every parameter: index, name, type, default, range, and whether the effect shows it for the "
-                  "given fill type and number of colour stops.") {
+                  "Lists every parameter: index, name, type, default, range, whether the effect shows it for the "
+                  "given fill type and number of colour stops, and the frei0r parameters that set it in the frei0r "
+                  "filter tqfill.so (name, type, and what their values mean).") {
         mFillOption =
             app()
                 .add_option(
@@ -202,12 +213,14 @@ public:
             ->type_name("N");
         app().add_flag("--json", mJson,
                        "the table as JSON for scripts: an object with \"fillType\", \"stops\" and \"parameters\", "
-                       "one record per parameter with its index, name, type, shown, and its default as -s takes "
-                       "it back, range and choices where it has them");
+                       "one record per parameter with its index, name, type, shown, its default as -s takes "
+                       "it back, range and choices where it has them, and \"frei0r\": the frei0r parameters "
+                       "that set it, each with its name, type and mapping");
     }
 
     int run(std::ostream& out, std::ostream&) override {
-        std::vector<std::vector<std::string>> rows = {{"index", "name", "type", "default", "range", "shown"}};
+        std::vector<std::vector<std::string>> rows = {
+            {"index", "name", "type", "default", "range", "frei0r", "frei0r mapping", "shown"}};
         nlohmann::json records = nlohmann::json::array();
         std::string fillName;
         {
@@ -232,15 +245,26 @@ public:
             host.setValue(fillIndex, ParamValue::scalar(fill));
             host.setValue(stopsIndex, ParamValue::scalar(mStops - 1)); // choice 1 is two stops
             Check(host.updateParamsUI(), "parameter UI update");
+            const std::vector<Frei0r::Param> frei0r = Frei0r::MapParams(host);
             for (int i = 0; i < host.paramCount(); ++i) {
                 const PF_ParamDef& d = host.registered(i);
                 std::string dflt, range;
                 Describe(d, dflt, range);
                 // A module may fill all 32 bytes of the name: read no further.
                 const std::string name(d.name, strnlen(d.name, sizeof d.name));
+                std::string frei0rNames, frei0rMappings;
+                nlohmann::json twins = nlohmann::json::array();
+                for (const Frei0r::Param* p : Frei0rTwins(frei0r, i)) {
+                    frei0rNames += (frei0rNames.empty() ? "" : ", ") + p->name + " (" + Frei0r::TypeName(p->type) + ")";
+                    frei0rMappings += (frei0rMappings.empty() ? "" : "; ") + p->mapping;
+                    twins.push_back({{"name", p->name}, {"type", Frei0r::TypeName(p->type)}, {"mapping", p->mapping}});
+                }
                 rows.push_back({std::to_string(i), name.empty() ? "-" : name, TypeName(d.param_type), dflt, range,
+                                frei0rNames.empty() ? "-" : frei0rNames, frei0rMappings.empty() ? "-" : frei0rMappings,
                                 host.isHidden(i) ? "no" : "yes"});
-                records.push_back(Record(d, i, name, !host.isHidden(i)));
+                nlohmann::json record = Record(d, i, name, !host.isHidden(i));
+                record["frei0r"] = twins;
+                records.push_back(record);
             }
             Check(host.globalSetdown(), "global set-down");
         }
