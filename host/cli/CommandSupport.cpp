@@ -19,17 +19,23 @@
 
 namespace Tavrolin::Fill::Cli {
 
-std::string DefaultModulePath() {
+std::vector<std::string> ModuleSearchPaths() {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "TQFill.so";
+    if (n <= 0) return {"TQFill.so"};
     std::string exe(buffer, size_t(n));
     const size_t slash = exe.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
     // Beside tqfill in the build; in its own library folder once installed
     // (PREFIX/bin/tqfill, PREFIX/lib/tqfill/TQFill.so).
-    const std::string beside = folder + "/TQFill.so", installed = folder + "/../lib/tqfill/TQFill.so";
-    return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed : beside;
+    return {folder + "/TQFill.so", folder + "/../lib/tqfill/TQFill.so"};
+}
+
+std::string DefaultModulePath() {
+    const std::vector<std::string> places = ModuleSearchPaths();
+    for (const std::string& p : places)
+        if (access(p.c_str(), F_OK) == 0) return p;
+    return places.front();
 }
 
 std::unique_ptr<HeadlessHost> LoadModule(const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/cli/Preset.h"
 #include "host/io/BuiltInPicture.h"
 #include "host/io/MemoryBudget.h"
 
@@ -159,6 +160,19 @@ RenderingCommand::RenderingCommand(CLI::App& parent, const char* name, const cha
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
             ->each([](const std::string& text) { ParseKey(text); });
     }
+    a.add_option("--preset", mPresetPath,
+                 shape.takesValues
+                     ? "a look from a JSON file: values and keys by parameter name, each written as -s and -k take "
+                       "it ({\"values\": {\"Fill Type\": \"Radial Gradient\"}, \"keys\": {\"Radial Radius\": "
+                       "[{\"time\": 0, \"value\": \"10\"}]}}); a parameter given by -s or -k takes the command "
+                       "line's value alone"
+                     : "a look from a JSON file, as render and sequence take it, over the gallery's own stops and "
+                       "colours; each cell still sets Fill Type and Blend Mode")
+        ->type_name("FILE");
+    a.add_option("--save-preset", mSavePreset,
+                 "once the command has succeeded, write the look it used (the preset with -s and -k applied) to FILE "
+                 "as JSON, which --preset reads back to render the same frames")
+        ->type_name("FILE");
     if (shape.takesDownsample)
         a.add_option_function<std::string>(
              "--downsample",
@@ -174,27 +188,101 @@ void RenderingCommand::checkOutput() {
     if (!OutputTarget::check(mOutput, mTarget, error)) throw FileError(error);
 }
 
-void RenderingCommand::applyValues(Session& session) const {
-    std::set<int> constant;
-    for (const std::string& set : mSets) constant.insert(session.set(set).index);
-    std::map<std::pair<int, double>, std::string> keyed;
+void RenderingCommand::checkPreset() {
+    if (!mPresetPath.empty()) mPreset = ReadPreset(mPresetPath);
+    if (mSavePreset.empty()) return;
+    if (mSavePreset == "-" && mOutput == "-")
+        throw UsageError("--save-preset - and -o - cannot both be standard output");
+    std::string error;
+    if (!OutputTarget::checkPlace(mSavePreset, mSaveTarget, error)) throw FileError(error);
+}
+
+void RenderingCommand::applyValues(Session& session) {
+    // The look by parameter: the preset's values and keys first; a parameter
+    // that -s or -k gives takes the command line's alone.
+    struct Value {
+        std::string text;
+        ParamValue value;
+    };
+    std::map<int, Value> values;
+    std::map<int, std::map<double, Value>> keys;
+    std::map<int, std::string> names;
+    const auto fromPreset = [&](const std::string& name, const std::string& text, const std::string& where) {
+        try {
+            return session.parse(name + "=" + text, "--preset");
+        } catch (const UsageError& e) {
+            throw UsageError(where + ": " + e.what());
+        }
+    };
+    for (const Look::Value& v : mPreset.values) {
+        const ParamSetting setting = fromPreset(v.name, v.text, v.where);
+        if (names.count(setting.index))
+            throw UsageError(v.where + ": \"" + setting.name + "\" is given twice in the preset");
+        names[setting.index] = setting.name;
+        values[setting.index] = {Trim(v.text), setting.value};
+    }
+    for (const Look::Key& k : mPreset.keys) {
+        const ParamSetting setting = fromPreset(k.name, k.text, k.where);
+        if (values.count(setting.index))
+            throw UsageError(k.where + ": \"" + setting.name + "\" has both a value and keys in the preset");
+        if (!keys[setting.index].emplace(k.seconds, Value{Trim(k.text), setting.value}).second)
+            throw UsageError(k.where + ": two keys for \"" + setting.name + "\" at the same time");
+        names[setting.index] = setting.name;
+    }
+
+    std::set<int> constant, keyedHere;
+    for (const std::string& set : mSets) {
+        const ParamSetting setting = session.parse(set, "--set");
+        constant.insert(setting.index);
+        names[setting.index] = setting.name;
+        keys.erase(setting.index);
+        values[setting.index] = {Trim(set.substr(set.find('=') + 1)), setting.value};
+    }
+    std::map<std::pair<int, double>, std::string> given;
     for (const std::string& text : mKeys) {
         const KeySetting key = ParseKey(text);
         const ParamSetting setting = session.parse(key.name + "=" + key.value, "--key");
         if (constant.count(setting.index))
             throw UsageError("\"" + setting.name + "\" is given both by --set and by --key");
-        if (!keyed.emplace(std::make_pair(setting.index, key.seconds), key.text).second)
+        if (!given.emplace(std::make_pair(setting.index, key.seconds), key.text).second)
             throw UsageError("two keys for \"" + setting.name + "\" at the same time: \"" +
-                             keyed[{setting.index, key.seconds}] + "\" and \"" + key.text + "\"");
-        session.host().setKeyframe(setting.index, key.seconds, setting.value);
+                             given[{setting.index, key.seconds}] + "\" and \"" + key.text + "\"");
+        // The first -k for a parameter drops what the preset gave it.
+        if (keyedHere.insert(setting.index).second) {
+            values.erase(setting.index);
+            keys.erase(setting.index);
+        }
+        names[setting.index] = setting.name;
+        keys[setting.index][key.seconds] = {Trim(key.value), setting.value};
+    }
+
+    mUsed = Look();
+    for (const auto& [index, value] : values) {
+        session.host().setValue(index, value.value);
+        mUsed.values.push_back({names[index], value.text, ""});
+    }
+    for (const auto& [index, byTime] : keys)
+        for (const auto& [seconds, value] : byTime) {
+            session.host().setKeyframe(index, seconds, value.value);
+            mUsed.keys.push_back({names[index], seconds, value.text, ""});
+        }
+}
+
+int RenderingCommand::run(std::ostream& out, std::ostream& err) {
+    try {
+        return runSteps(out, err);
+    } catch (...) {
+        failed();
+        throw;
     }
 }
 
-int RenderingCommand::run(std::ostream&, std::ostream& err) {
+int RenderingCommand::runSteps(std::ostream&, std::ostream& err) {
     // 1. Everything that can be checked without the module: the output's
     // place first, so that a long render never ends in a place it cannot
     // write.
     checkOutput();
+    checkPreset();
     if (nothingToRender(err)) return kExitDone;
     // 2. The layer.
     const ArgbImage layer = makeLayer(LoadLayerPicture(layerInput(), mWidth, mHeight));
@@ -207,6 +295,7 @@ int RenderingCommand::run(std::ostream&, std::ostream& err) {
         Session session(mModule, layer);
         session.setDownsample(mDownsample);
         session.setUp();
+        setDefaults(session);
         applyValues(session);
         picture = render(session, err);
         session.setDown();
@@ -215,6 +304,12 @@ int RenderingCommand::run(std::ostream&, std::ostream& err) {
     if (picture) {
         std::string error;
         if (!WritePng(mTarget, *picture, error)) throw FileError(error);
+    }
+    // The look, once what it made is in place.
+    if (!mSavePreset.empty()) {
+        const std::string text = PresetText(mUsed);
+        std::string error;
+        if (!WriteOutput(mSaveTarget, text.data(), text.size(), error)) throw FileError(error);
     }
     return kExitDone;
 }

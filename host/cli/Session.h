@@ -13,6 +13,7 @@
 
 #include "host/cli/Commands.h"
 #include "host/cli/ParamValues.h"
+#include "host/cli/Preset.h"
 #include "host/io/OutputFile.h"
 #include "host/io/Png.h"
 #include "host/lib/HeadlessHost.h"
@@ -117,6 +118,11 @@ protected:
         (void)err;
         return false;
     }
+    // Step 3, before the preset and -s/-k: values of the command's own,
+    // which the look given replaces.
+    virtual void setDefaults(Session& session) { (void)session; }
+    // After any step failed, before the failure is reported.
+    virtual void failed() {}
     // The picture step 2 reads: -i as given by default.
     virtual std::string layerInput() const { return mInput; }
     // The layer the module renders over, from the picture the options name.
@@ -142,12 +148,20 @@ protected:
     const std::string& input() const { return mInput; }
 
 private:
-    void applyValues(Session& session) const;
+    int runSteps(std::ostream& out, std::ostream& err);
+    // Reads --preset and checks where --save-preset goes.
+    void checkPreset();
+    // The preset's values and keys, then -s and -k, into the session; notes
+    // the look used for --save-preset.
+    void applyValues(Session& session);
 
     std::string mInput;
     long mWidth = 320, mHeight = 200;
     long mDownsample = 1;
     std::vector<std::string> mSets, mKeys;
+    std::string mPresetPath, mSavePreset;
+    Look mPreset, mUsed;
+    OutputTarget mSaveTarget;
 };
 
 } // namespace Tavrolin::Fill::Cli
