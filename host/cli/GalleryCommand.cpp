@@ -72,6 +72,8 @@ public:
     }
 
 private:
+    std::pair<long, long> frameSize(long, long) const override { return {mCellWidth, mCellHeight}; }
+
     ArgbImage makeLayer(ArgbImage picture) const override {
         return ScalePicture(picture, static_cast<int>(mCellWidth), static_cast<int>(mCellHeight));
     }

@@ -67,7 +67,7 @@ Look ReadPreset(const std::string& path) {
         const Json& values = root["values"];
         if (!values.is_object()) throw wrong("\"values\" must be an object of NAME: VALUE");
         for (const auto& [name, value] : values.items()) {
-            Look::Value v{name, "", path + ": values: \"" + name + "\""};
+            Look::Value v{name, "", "preset " + path + ": values: \"" + name + "\""};
             if (!valueText(value, v.text))
                 throw wrong("values: \"" + name + "\": " + value.dump() +
                             " is no value: give it as text, as on the command line");
@@ -94,7 +94,7 @@ Look ReadPreset(const std::string& path) {
                 if (!valueText(key["value"], k.text))
                     throw wrong(where + " at " + time.dump() + " s: " + key["value"].dump() +
                                 " is no value: give it as text, as on the command line");
-                k.where = path + ": " + where + " at " + time.dump() + " s";
+                k.where = "preset " + path + ": " + where + " at " + time.dump() + " s";
                 look.keys.push_back(k);
             }
         }

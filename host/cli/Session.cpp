@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/cli/GlLimits.h"
 #include "host/cli/Preset.h"
 #include "host/io/BuiltInPicture.h"
 #include "host/io/MemoryBudget.h"
@@ -285,8 +286,19 @@ int RenderingCommand::runSteps(std::ostream&, std::ostream& err) {
     checkPreset();
     if (nothingToRender(err)) return kExitDone;
     // 2. The layer.
+    // A frame OpenGL cannot make is refused before anything is rendered: the
+    // built-in picture's before it is drawn, a file's once its size is read.
+    const bool builtIn = layerInput().empty();
+    const auto checkOpenGL = [](long width, long height) {
+        if (std::string why; !FrameFitsOpenGL(width, height, why)) throw FileError(why);
+    };
+    if (builtIn) {
+        const auto [width, height] = frameSize(mWidth, mHeight);
+        checkOpenGL(width, height);
+    }
     const ArgbImage layer = makeLayer(LoadLayerPicture(layerInput(), mWidth, mHeight));
     checkMemory(layer.width, layer.height);
+    if (!builtIn) checkOpenGL(layer.width, layer.height);
     std::optional<ArgbImage> picture;
     {
         // 3. and 4. The module prints its banner on standard output; it is

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cli/Commands.h"
@@ -127,6 +128,8 @@ protected:
     virtual std::string layerInput() const { return mInput; }
     // The layer the module renders over, from the picture the options name.
     virtual ArgbImage makeLayer(ArgbImage picture) const { return picture; }
+    // The size of the frames rendered over a picture of width x height.
+    virtual std::pair<long, long> frameSize(long width, long height) const { return {width, height}; }
     // Memory the command needs beyond a frame of the layer's size; throws
     // FileError through CheckMemory when it does not fit.
     virtual void checkMemory(int layerWidth, int layerHeight) const { (void)layerWidth, (void)layerHeight; }

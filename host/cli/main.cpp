@@ -95,8 +95,7 @@ std::string repeatedOption(const CLI::App& app) {
         std::string values;
         for (const std::string& v : o->results()) values += (values.empty() ? "" : ", ") + v;
         const std::string times = o->count() == 2 ? "twice" : std::to_string(o->count()) + " times";
-        return o->get_name() + " given " + times + " (" + values +
-               "): it takes one value; give it once";
+        return o->get_name() + " given " + times + " (" + values + "): it takes one value; give it once";
     }
     return "";
 }
