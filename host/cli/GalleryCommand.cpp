@@ -59,7 +59,8 @@ public:
                            nullptr,
                            {"OUT.png",
                             "the gallery: a .png file, replaced whole and only on success, keeping its mode; a "
-                            "device, FIFO or socket is written in place; - for standard output",
+                            "device, FIFO or socket is written in place; - for standard output. Its folder must "
+                            "exist, as for render",
                             "no output file: give -o OUT.png", false, false}) {
         app()
             .add_option_function<std::string>(

@@ -57,7 +57,7 @@ bool parseHex(const std::string& t, double argb[4], bool straight = false) {
         return false;
     std::string hex = t.substr(1);
     if (digits == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
-    if (straight != (digits == 8)) return false;
+    if (straight && digits != 8) return false;
     unsigned long bits = std::strtoul(hex.c_str(), nullptr, 16);
     if (straight) bits = (bits >> 8) | ((bits & 0xFF) << 24); // RRGGBBAA to AARRGGBB
     argb[0] = hex.size() == 8 ? static_cast<double>((bits >> 24) & 0xFF) : 255.0;

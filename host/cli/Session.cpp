@@ -119,8 +119,9 @@ const char* const RenderingCommand::kSetHelp =
     "a parameter by its name as `tqfill params` lists it, in any case:\n"
     "  pop-up    its choice text in any case, or its 1-based number; the text wins, so \"Color Stop Amount=3\" "
     "means three stops\n"
-    "  colour    #RRGGBB; #AARRGGBB with 8 digits is ALPHA FIRST (#80FF0000 is half-transparent red); "
-    "rgba(255,128,0,0.5) with 0 to 255 and alpha 0 to 1; or R,G,B[,A] each 0 to 1\n"
+    "  colour    #RGB or #RRGGBB; #AARRGGBB with 8 digits is ALPHA FIRST (#80FF0000 is half-transparent red), "
+    "rgba(#FF000080) the same colour alpha last, as CSS writes it; a CSS colour name (steelblue, transparent); "
+    "rgba(255,0,0,0.5) with 0 to 255 and alpha 0 to 1; or R,G,B[,A] each 0 to 1\n"
     "  point     X,Y in layer pixels or X%,Y% of the layer\n"
     "  angle     degrees\n"
     "  slider    a number within its range; one shown in percent takes 50 or 50%\n"
@@ -199,8 +200,6 @@ void RenderingCommand::checkPreset() {
 }
 
 void RenderingCommand::applyValues(Session& session) {
-    // The look by parameter: the preset's values and keys first; a parameter
-    // that -s or -k gives takes the command line's alone.
     struct Value {
         std::string text;
         ParamValue value;
@@ -208,54 +207,57 @@ void RenderingCommand::applyValues(Session& session) {
     std::map<int, Value> values;
     std::map<int, std::map<double, Value>> keys;
     std::map<int, std::string> names;
-    const auto fromPreset = [&](const std::string& name, const std::string& text, const std::string& where) {
+
+    // The command line's first: a parameter that -s or -k gives takes the
+    // command line's value alone, and what the preset says of it is not read.
+    std::set<int> given;
+    for (const std::string& set : mSets) {
+        const ParamSetting setting = session.parse(set, "--set");
+        given.insert(setting.index);
+        names[setting.index] = setting.name;
+        values[setting.index] = {Trim(set.substr(set.find('=') + 1)), setting.value};
+    }
+    std::map<std::pair<int, double>, std::string> keyTexts;
+    for (const std::string& text : mKeys) {
+        const KeySetting key = ParseKey(text);
+        const ParamSetting setting = session.parse(key.name + "=" + key.value, "--key");
+        if (values.count(setting.index))
+            throw UsageError("\"" + setting.name + "\" is given both by --set and by --key");
+        if (!keyTexts.emplace(std::make_pair(setting.index, key.seconds), key.text).second)
+            throw UsageError("two keys for \"" + setting.name + "\" at the same time: \"" +
+                             keyTexts[{setting.index, key.seconds}] + "\" and \"" + key.text + "\"");
+        names[setting.index] = setting.name;
+        keys[setting.index][key.seconds] = {Trim(key.value), setting.value};
+    }
+    for (const auto& [index, unused] : keys) given.insert(index);
+
+    // Then the preset's, each error naming the file, the member and the value.
+    const auto fromPreset = [&](const std::string& name, const std::string& text, const std::string& where,
+                                auto&& use) {
         try {
-            return session.parse(name + "=" + text, "--preset");
+            const int index = ParamIndex(session.host(), Trim(name));
+            if (given.count(index)) return;
+            const PF_ParamDef& def = session.host().registered(index);
+            const std::string spelt(def.name, strnlen(def.name, sizeof def.name));
+            use(index, spelt, ParseParamValue(def, spelt, text, session.layerWidth(), session.layerHeight()));
         } catch (const UsageError& e) {
             throw UsageError(where + ": " + e.what());
         }
     };
-    for (const Look::Value& v : mPreset.values) {
-        const ParamSetting setting = fromPreset(v.name, v.text, v.where);
-        if (names.count(setting.index))
-            throw UsageError(v.where + ": \"" + setting.name + "\" is given twice in the preset");
-        names[setting.index] = setting.name;
-        values[setting.index] = {Trim(v.text), setting.value};
-    }
-    for (const Look::Key& k : mPreset.keys) {
-        const ParamSetting setting = fromPreset(k.name, k.text, k.where);
-        if (values.count(setting.index))
-            throw UsageError(k.where + ": \"" + setting.name + "\" has both a value and keys in the preset");
-        if (!keys[setting.index].emplace(k.seconds, Value{Trim(k.text), setting.value}).second)
-            throw UsageError(k.where + ": two keys for \"" + setting.name + "\" at the same time");
-        names[setting.index] = setting.name;
-    }
-
-    std::set<int> constant, keyedHere;
-    for (const std::string& set : mSets) {
-        const ParamSetting setting = session.parse(set, "--set");
-        constant.insert(setting.index);
-        names[setting.index] = setting.name;
-        keys.erase(setting.index);
-        values[setting.index] = {Trim(set.substr(set.find('=') + 1)), setting.value};
-    }
-    std::map<std::pair<int, double>, std::string> given;
-    for (const std::string& text : mKeys) {
-        const KeySetting key = ParseKey(text);
-        const ParamSetting setting = session.parse(key.name + "=" + key.value, "--key");
-        if (constant.count(setting.index))
-            throw UsageError("\"" + setting.name + "\" is given both by --set and by --key");
-        if (!given.emplace(std::make_pair(setting.index, key.seconds), key.text).second)
-            throw UsageError("two keys for \"" + setting.name + "\" at the same time: \"" +
-                             given[{setting.index, key.seconds}] + "\" and \"" + key.text + "\"");
-        // The first -k for a parameter drops what the preset gave it.
-        if (keyedHere.insert(setting.index).second) {
-            values.erase(setting.index);
-            keys.erase(setting.index);
-        }
-        names[setting.index] = setting.name;
-        keys[setting.index][key.seconds] = {Trim(key.value), setting.value};
-    }
+    std::set<int> inPreset;
+    for (const Look::Value& v : mPreset.values)
+        fromPreset(v.name, v.text, v.where, [&](int index, const std::string& name, const ParamValue& value) {
+            if (!inPreset.insert(index).second) throw UsageError("\"" + name + "\" is given twice in the preset");
+            names[index] = name;
+            values[index] = {Trim(v.text), value};
+        });
+    for (const Look::Key& k : mPreset.keys)
+        fromPreset(k.name, k.text, k.where, [&](int index, const std::string& name, const ParamValue& value) {
+            if (values.count(index)) throw UsageError("\"" + name + "\" has both a value and keys in the preset");
+            if (!keys[index].emplace(k.seconds, Value{Trim(k.text), value}).second)
+                throw UsageError("two keys for \"" + name + "\" at the same time");
+            names[index] = name;
+        });
 
     mUsed = Look();
     for (const auto& [index, value] : values) {
