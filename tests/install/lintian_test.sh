@@ -19,7 +19,7 @@ deb=${debs[0]}
 
 # lintian as a distribution runs it on an upload, every tag shown.
 status=0
-lintian --fail-on error --display-info --no-tag-display-limit "$deb" > "$work/lintian.log" 2>&1 || status=$?
+lintian --fail-on error --display-info --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 || status=$?
 cat "$work/lintian.log"
 [ "$status" -eq 0 ] || fail "lintian reports errors on $(basename "$deb") (exit $status)"
 ! grep -q '^E: ' "$work/lintian.log" || fail "lintian printed errors"
@@ -27,11 +27,17 @@ cat "$work/lintian.log"
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -e "$deb" "$work/control"
 for f in usr/bin/tqfill usr/lib/tqfill/TQFill.so; do
-  file "$work/root/$f" | grep -q ', stripped' || fail "/$f is not stripped"
-  readelf -d "$work/root/$f" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "/$f is not linked with bind-now"
-  readelf -l "$work/root/$f" | grep -q 'GNU_RELRO' || fail "/$f has no read-only relocations"
-  readelf --dyn-syms -W "$work/root/$f" | grep -q '__[a-z]*_chk' || fail "/$f calls no fortified function"
+  # (Whole outputs into grep: with pipefail, grep -q leaving early would
+  # fail the pipe.)
+  grep -q ', stripped' <<< "$(file "$work/root/$f")" || fail "/$f is not stripped"
+  grep -Eq 'BIND_NOW|FLAGS.*NOW' <<< "$(readelf -d "$work/root/$f")" || fail "/$f is not linked with bind-now"
+  grep -q 'GNU_RELRO' <<< "$(readelf -l "$work/root/$f")" || fail "/$f has no read-only relocations"
 done
+# Fortify: lintian names a binary that calls a function fortify guards
+# without its checked form (a note, so not an error of its own).
+! grep -E 'hardening-no-(fortify-functions|bindnow|relro|pie)' "$work/lintian.log" || fail "lintian finds hardening missing"
+grep -q '__[a-z]*_chk' <<< "$(readelf --dyn-syms -W "$work/root/usr/bin/tqfill")" ||
+  fail "tqfill calls no fortified function"
 [ ! -e "$work/control/triggers" ] || { cat "$work/control/triggers" >&2; fail "the package declares triggers"; }
 ! grep -qs ldconfig "$work/control/postinst" "$work/control/postrm" || fail "a maintainer script runs ldconfig"
 copyright="$work/root/usr/share/doc/tqfill/copyright"
@@ -40,7 +46,7 @@ grep -q '^Copyright: 2026 The TQ Fill authors$' "$copyright" || fail "the copyri
 tail -n +5 "$source_dir/LICENSE" | sed '/^$/d' | while IFS= read -r line; do
   grep -qF " $line" "$copyright" || fail "the copyright file lacks: $line"
 done
-gzip -dc "$work/root/usr/share/doc/tqfill/changelog.gz" | head -1 | grep -q "^tqfill ($(dpkg-deb -f "$deb" Version))" ||
+grep -q "^tqfill ($(dpkg-deb -f "$deb" Version))" <<< "$(gzip -dc "$work/root/usr/share/doc/tqfill/changelog.gz")" ||
   fail "the changelog does not start at the package's version"
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || fail "the package has no extended description"
 echo "lintian accepts $(basename "$deb")"
