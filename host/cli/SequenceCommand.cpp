@@ -53,7 +53,9 @@ const char* const kDescription =
     "and writes frame n to PATTERN with n in place of its number.\n"
     "Frame n is rendered at START + n / F seconds (with a ratio F = NUM/DEN, at START + n * DEN / NUM exactly), "
     "whatever range it was asked in: frame 1060 of --frames 1051-1100 is the same file, byte for byte, as frame "
-    "1060 of --frames 0-2000. A farm can so split a range into chunks, one command each.";
+    "1060 of --frames 0-2000. A farm can so split a range into chunks, one command each.\n"
+    "A frame whose time is a key's has that key's value exactly: at 30 frames a second a key at 2 s lands on frame "
+    "60, so a two-second fade that ends on its last key is --frames 61 (frames 0 to 60).";
 
 const char* const kFooter =
     "Frames are encoded and written on threads of their own while the next ones render, each put in place the "
