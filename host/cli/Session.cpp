@@ -286,7 +286,22 @@ int RenderingCommand::runSteps(std::ostream&, std::ostream& err) {
     // write.
     checkOutput();
     checkPreset();
-    if (nothingToRender(err)) return kExitDone;
+    if (nothingToRender(err)) {
+        // Nothing to render, yet the look asked for is read against the
+        // module's parameters and saved as a run that rendered would.
+        if (!mSavePreset.empty()) {
+            {
+                ModuleOutput quiet;
+                Session session(mModule, ArgbImage(1, 1));
+                session.setUp();
+                setDefaults(session);
+                applyValues(session);
+                session.setDown();
+            }
+            savePreset();
+        }
+        return kExitDone;
+    }
     // 2. The layer.
     // A frame OpenGL cannot make is refused before anything is rendered: the
     // built-in picture's before it is drawn, a file's once its size is read.
@@ -320,12 +335,14 @@ int RenderingCommand::runSteps(std::ostream&, std::ostream& err) {
         if (!WritePng(mTarget, *picture, error)) throw FileError(error);
     }
     // The look, once what it made is in place.
-    if (!mSavePreset.empty()) {
-        const std::string text = PresetText(mUsed);
-        std::string error;
-        if (!WriteOutput(mSaveTarget, text.data(), text.size(), error)) throw FileError(error);
-    }
+    if (!mSavePreset.empty()) savePreset();
     return kExitDone;
+}
+
+void RenderingCommand::savePreset() const {
+    const std::string text = PresetText(mUsed);
+    std::string error;
+    if (!WriteOutput(mSaveTarget, text.data(), text.size(), error)) throw FileError(error);
 }
 
 } // namespace Tavrolin::Fill::Cli

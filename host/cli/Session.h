@@ -154,6 +154,8 @@ private:
     int runSteps(std::ostream& out, std::ostream& err);
     // Reads --preset and checks where --save-preset goes.
     void checkPreset();
+    // Writes the look used to --save-preset.
+    void savePreset() const;
     // The preset's values and keys, then -s and -k, into the session; notes
     // the look used for --save-preset.
     void applyValues(Session& session);

@@ -67,6 +67,10 @@ TEST_F(CliPreset, ASavedLookRendersTheSameBytesAndSavesTheSameFile) {
     }
     EXPECT_FALSE(slurp(path("a_0.png")) == slurp(path("a_2.png"))) << "the keys change nothing";
     EXPECT_EQ(slurp(path("again.json")), slurp(path("look.json")));
+    // A resumed run with every frame there renders nothing and still saves.
+    run("sequence", {"--size", "24x16", "--preset", path("look.json"), "--frames", "3", "--fps", "2", "-o",
+                     path("b_%d.png"), "--skip-existing", "--save-preset", path("resumed.json")});
+    EXPECT_EQ(slurp(path("resumed.json")), slurp(path("look.json")));
 
     // What the file holds: names as the effect spells them, values as given.
     const nlohmann::json look = nlohmann::json::parse(slurp(path("look.json")));
