@@ -134,7 +134,13 @@ TEST_F(CliReadme, EveryCommandRunsAndShowsWhatItSays) {
     expectColour(read("out/frame_0060.png"), 10, 10, 0xFF8000, 0);
     EXPECT_EQ(slurp(path("out/frame_0061.png")), "");
 
-    // The farm's chunk: 50 frames, each unlike the one before.
+    // The farm's chunk: a glow around (80, 100) whose radius grows from
+    // about 86 to about 283 pixels; 90 pixels below the centre is past its
+    // edge (blue) in the first frame and well inside it (yellowish, t = 0.32)
+    // in the last.
+    expectColour(read("shot/f_1051.png"), 80, 190, 0x4060FF, 0);
+    EXPECT_GT(read("shot/f_1100.png").pixel(80, 190)[1], 180);
+    // 50 frames, each unlike the one before.
     for (int n = 1052; n <= 1100; ++n) {
         SCOPED_TRACE(n);
         const std::string frame = slurp(path("shot/f_" + std::to_string(n) + ".png"));
