@@ -74,10 +74,20 @@ std::string optionBeforeCommand(int argc, char** argv, const CommandList& comman
             for (int j = 1; j < i; ++j) {
                 const std::string o = argv[j];
                 if (o.size() < 2 || o[0] != '-' || o == "-h" || o == "--help" || o == "--version") continue;
+                // Each word as a shell reads it back: quoted when it holds
+                // more than letters, digits and -_./%=,:@#
+                const auto word = [](const std::string& w) {
+                    if (!w.empty() && w.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                          "0123456789-_./%=,:@#") == std::string::npos)
+                        return " " + w;
+                    std::string quoted = " '";
+                    for (const char ch : w) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+                    return quoted + "'";
+                };
                 std::string rest;
-                for (int k = i + 1; k < argc; ++k) rest += std::string(" ") + argv[k];
+                for (int k = i + 1; k < argc; ++k) rest += word(argv[k]);
                 std::string moved;
-                for (int k = j; k < i; ++k) moved += std::string(" ") + argv[k];
+                for (int k = j; k < i; ++k) moved += word(argv[k]);
                 return "the option " + o.substr(0, o.find('=')) +
                        " comes before the command; options go after it: " + "tqfill " + c->name() + moved + rest;
             }

@@ -57,8 +57,9 @@ TEST_F(CliHints, MistakesAreAnsweredWithWhatWasMeantAndNothingIsWritten) {
         {"a size given with -s", "render", {"-s", "640x400", "-o", out}, "for the frame's size give --size 640x400"},
         {"an option before the command",
          "--size",
-         {"10x10", "render", "-o", out},
-         "the option --size comes before the command; options go after it: tqfill render --size 10x10 -o "},
+         {"10x10", "render", "-s", "Fill Type=Sweep Gradient", "-o", out},
+         "the option --size comes before the command; options go after it: tqfill render --size 10x10 -s "
+         "'Fill Type=Sweep Gradient' -o "},
         {"-o twice", "render", {"-o", out, "-o", path("b.png")}, "--output given twice"},
         {"--size twice", "render", {"--size", "4x4", "--size", "8x8", "-o", out}, "--size given twice (4x4, 8x8)"},
         {"--frames twice",
