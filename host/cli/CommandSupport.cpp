@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -19,17 +20,23 @@
 
 namespace Tavrolin::Fill::Cli {
 
-std::string DefaultModulePath() {
+std::vector<std::string> ModuleSearchPaths() {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "TQFill.so";
+    if (n <= 0) return {"TQFill.so"};
     std::string exe(buffer, size_t(n));
     const size_t slash = exe.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
     // Beside tqfill in the build; in its own library folder once installed
     // (PREFIX/bin/tqfill, PREFIX/lib/tqfill/TQFill.so).
-    const std::string beside = folder + "/TQFill.so", installed = folder + "/../lib/tqfill/TQFill.so";
-    return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed : beside;
+    return {folder + "/TQFill.so", folder + "/../lib/tqfill/TQFill.so"};
+}
+
+std::string DefaultModulePath() {
+    const std::vector<std::string> places = ModuleSearchPaths();
+    for (const std::string& p : places)
+        if (access(p.c_str(), F_OK) == 0) return p;
+    return places.front();
 }
 
 std::unique_ptr<HeadlessHost> LoadModule(const std::string& path) {
@@ -75,12 +82,21 @@ struct KeptOutput {
     int fd = -1;
     int depth = 0;
     bool verbose = false;
+    // With -v: the pipe's reading end and the thread that copies it to
+    // standard error, and whether the last byte copied ended a line.
+    int pipe = -1;
+    std::thread forwarder;
+    bool endedLine = true;
 };
 
 KeptOutput& keptOutput() {
     static KeptOutput kept;
     return kept;
 }
+
+// The shortest tail of a module's line taken for the reason quoted in
+// tqfill's message, so that a word or two in common do not cut a line.
+constexpr size_t kShortestQuote = 16;
 
 // A file with no name, so that nothing is left behind however the process
 // ends; -1 when none can be made.
@@ -134,16 +150,40 @@ ModuleOutput::ModuleOutput() {
     if (kept.depth++ > 0) return; // an outer one has redirected it already
     flushStdout();
     int target = STDERR_FILENO;
+    int ends[2] = {-1, -1};
     if (!kept.verbose) {
         if (kept.fd < 0) kept.fd = makeNamelessFile();
         // Without a file the output is shown as it comes rather than lost.
         if (kept.fd >= 0) target = kept.fd;
+    } else if (pipe2(ends, O_CLOEXEC) == 0) {
+        // Through a pipe rather than straight to standard error, so that a
+        // last line the module leaves open can be ended before tqfill's own
+        // message follows it.
+        target = ends[1];
     }
     mSaved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (mSaved >= 0 && dup2(target, STDOUT_FILENO) < 0) {
         close(mSaved);
         mSaved = -1;
     }
+    if (ends[1] < 0) return;
+    close(ends[1]);
+    if (mSaved < 0) {
+        close(ends[0]);
+        return;
+    }
+    kept.pipe = ends[0];
+    kept.endedLine = true;
+    kept.forwarder = std::thread([&kept] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(kept.pipe, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            writeAll(STDERR_FILENO, buffer, size_t(n));
+            kept.endedLine = buffer[n - 1] == '\n';
+        }
+    });
 }
 
 ModuleOutput::~ModuleOutput() {
@@ -151,8 +191,16 @@ ModuleOutput::~ModuleOutput() {
     --kept.depth;
     if (mSaved < 0) return;
     flushStdout();
+    // Descriptor 1 held the pipe's only writing end: the forwarder now reads
+    // to its end and stops.
     dup2(mSaved, STDOUT_FILENO);
     close(mSaved);
+    if (kept.forwarder.joinable()) {
+        kept.forwarder.join();
+        close(kept.pipe);
+        kept.pipe = -1;
+        if (!kept.endedLine) writeAll(STDERR_FILENO, "\n", 1);
+    }
 }
 
 void ModuleOutput::setVerbose() { keptOutput().verbose = true; }
@@ -182,7 +230,16 @@ void ModuleOutput::show(const std::string& said) {
     for (size_t at = 0; at < all.size();) {
         size_t end = all.find('\n', at);
         if (end == std::string::npos) end = all.size();
-        const std::string line = all.substr(at, end - at);
+        std::string line = all.substr(at, end - at);
+        // The module may print the reason it gave the host straight after
+        // an earlier message of its own, on the same line: that reason is
+        // quoted in tqfill's message, and what came before it stays a line
+        // of its own.
+        for (size_t from = 1; from + kShortestQuote <= line.size(); ++from)
+            if (said.find(line.substr(from)) != std::string::npos) {
+                line.erase(from);
+                break;
+            }
         if (line.empty() || said.find(line) == std::string::npos) text += line + '\n';
         at = end + 1;
     }

@@ -22,8 +22,11 @@ class HeadlessHost;
 
 namespace Tavrolin::Fill::Cli {
 
-// TQFill.so beside the running executable.
+// TQFill.so beside the running executable, else in the installed layout's
+// library folder when it is there.
 std::string DefaultModulePath();
+// The places DefaultModulePath looks, in its order.
+std::vector<std::string> ModuleSearchPaths();
 
 // The module at `path` loaded into a headless host; throws FileError saying
 // why when it cannot be loaded.

@@ -49,7 +49,8 @@ const char* const kDescription =
     "The picture is 6 cell widths by 4 cell heights, the cells edge to edge. Every cell uses the solid colour "
     "#FF8000 and three stops: #FFD000 at 0 %, #00A0FF at 50 % with 50 % opacity, #C000C0 at 100 %; the linear "
     "gradient runs from the left edge to the right edge through the middle, the radial one from the cell's centre "
-    "(no focal offset) with a radius of half the cell's diagonal, rounded, the sweep one around the centre.";
+    "(no focal offset) with a radius of half the cell's diagonal, rounded, the sweep one around the centre. A look "
+    "given by --preset replaces these values where it gives others.";
 
 class GalleryCommand : public RenderingCommand {
 public:
@@ -58,7 +59,8 @@ public:
                            nullptr,
                            {"OUT.png",
                             "the gallery: a .png file, replaced whole and only on success, keeping its mode; a "
-                            "device, FIFO or socket is written in place; - for standard output",
+                            "device, FIFO or socket is written in place; - for standard output. Its folder must "
+                            "exist, as for render",
                             "no output file: give -o OUT.png", false, false}) {
         app()
             .add_option_function<std::string>(
@@ -71,6 +73,8 @@ public:
     }
 
 private:
+    std::pair<long, long> frameSize(long, long) const override { return {mCellWidth, mCellHeight}; }
+
     ArgbImage makeLayer(ArgbImage picture) const override {
         return ScalePicture(picture, static_cast<int>(mCellWidth), static_cast<int>(mCellHeight));
     }
@@ -82,10 +86,13 @@ private:
                     "a gallery of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
     }
 
+    void setDefaults(Session& session) override {
+        for (const char* text : kCellSettings) session.set(text);
+        session.set("Radial Radius=" + std::to_string(std::lround(0.5 * std::hypot(mCellWidth, mCellHeight))));
+    }
+
     std::optional<ArgbImage> render(Session& session, std::ostream&) override {
         const int cellWidth = static_cast<int>(mCellWidth), cellHeight = static_cast<int>(mCellHeight);
-        for (const char* text : kCellSettings) session.set(text);
-        session.set("Radial Radius=" + std::to_string(std::lround(0.5 * std::hypot(cellWidth, cellHeight))));
 
         ArgbImage gallery(kColumns * cellWidth, kRows * cellHeight);
         for (int row = 0; row < kRows; ++row) {

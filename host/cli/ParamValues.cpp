@@ -2,7 +2,9 @@
 
 #include "host/cli/ParamValues.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -45,17 +47,197 @@ bool parseMaybePercent(const std::string& text, double& value, bool& percent) {
 
 bool inside(double v, double low, double high) { return v >= low && v <= high; }
 
-// The channels of "#RRGGBB" or "#AARRGGBB".
-bool parseHex(const std::string& t, double argb[4]) {
-    if ((t.size() != 7 && t.size() != 9) || t[0] != '#' ||
+// The channels of "#RGB" (each digit doubled), "#RRGGBB" or "#AARRGGBB"
+// (alpha first); with `straight`, of "#RRGGBBAA" (alpha last) instead of the
+// alpha-first form.
+bool parseHex(const std::string& t, double argb[4], bool straight = false) {
+    const size_t digits = t.size() - 1;
+    if ((digits != 3 && digits != 6 && digits != 8) || t[0] != '#' ||
         t.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
         return false;
-    const unsigned long bits = std::strtoul(t.c_str() + 1, nullptr, 16);
-    argb[0] = t.size() == 9 ? static_cast<double>((bits >> 24) & 0xFF) : 255.0;
+    std::string hex = t.substr(1);
+    if (digits == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
+    if (straight && digits != 8) return false;
+    unsigned long bits = std::strtoul(hex.c_str(), nullptr, 16);
+    if (straight) bits = (bits >> 8) | ((bits & 0xFF) << 24); // RRGGBBAA to AARRGGBB
+    argb[0] = hex.size() == 8 ? static_cast<double>((bits >> 24) & 0xFF) : 255.0;
     argb[1] = static_cast<double>((bits >> 16) & 0xFF);
     argb[2] = static_cast<double>((bits >> 8) & 0xFF);
     argb[3] = static_cast<double>(bits & 0xFF);
     return true;
+}
+
+// The CSS colour names, as 0xRRGGBB; "transparent" is handled on its own.
+struct NamedColor {
+    const char* name;
+    unsigned long rgb;
+};
+const NamedColor kNamedColors[] = {
+    {"aliceblue", 0xF0F8FF},
+    {"antiquewhite", 0xFAEBD7},
+    {"aqua", 0x00FFFF},
+    {"aquamarine", 0x7FFFD4},
+    {"azure", 0xF0FFFF},
+    {"beige", 0xF5F5DC},
+    {"bisque", 0xFFE4C4},
+    {"black", 0x000000},
+    {"blanchedalmond", 0xFFEBCD},
+    {"blue", 0x0000FF},
+    {"blueviolet", 0x8A2BE2},
+    {"brown", 0xA52A2A},
+    {"burlywood", 0xDEB887},
+    {"cadetblue", 0x5F9EA0},
+    {"chartreuse", 0x7FFF00},
+    {"chocolate", 0xD2691E},
+    {"coral", 0xFF7F50},
+    {"cornflowerblue", 0x6495ED},
+    {"cornsilk", 0xFFF8DC},
+    {"crimson", 0xDC143C},
+    {"cyan", 0x00FFFF},
+    {"darkblue", 0x00008B},
+    {"darkcyan", 0x008B8B},
+    {"darkgoldenrod", 0xB8860B},
+    {"darkgray", 0xA9A9A9},
+    {"darkgreen", 0x006400},
+    {"darkgrey", 0xA9A9A9},
+    {"darkkhaki", 0xBDB76B},
+    {"darkmagenta", 0x8B008B},
+    {"darkolivegreen", 0x556B2F},
+    {"darkorange", 0xFF8C00},
+    {"darkorchid", 0x9932CC},
+    {"darkred", 0x8B0000},
+    {"darksalmon", 0xE9967A},
+    {"darkseagreen", 0x8FBC8F},
+    {"darkslateblue", 0x483D8B},
+    {"darkslategray", 0x2F4F4F},
+    {"darkslategrey", 0x2F4F4F},
+    {"darkturquoise", 0x00CED1},
+    {"darkviolet", 0x9400D3},
+    {"deeppink", 0xFF1493},
+    {"deepskyblue", 0x00BFFF},
+    {"dimgray", 0x696969},
+    {"dimgrey", 0x696969},
+    {"dodgerblue", 0x1E90FF},
+    {"firebrick", 0xB22222},
+    {"floralwhite", 0xFFFAF0},
+    {"forestgreen", 0x228B22},
+    {"fuchsia", 0xFF00FF},
+    {"gainsboro", 0xDCDCDC},
+    {"ghostwhite", 0xF8F8FF},
+    {"gold", 0xFFD700},
+    {"goldenrod", 0xDAA520},
+    {"gray", 0x808080},
+    {"green", 0x008000},
+    {"greenyellow", 0xADFF2F},
+    {"grey", 0x808080},
+    {"honeydew", 0xF0FFF0},
+    {"hotpink", 0xFF69B4},
+    {"indianred", 0xCD5C5C},
+    {"indigo", 0x4B0082},
+    {"ivory", 0xFFFFF0},
+    {"khaki", 0xF0E68C},
+    {"lavender", 0xE6E6FA},
+    {"lavenderblush", 0xFFF0F5},
+    {"lawngreen", 0x7CFC00},
+    {"lemonchiffon", 0xFFFACD},
+    {"lightblue", 0xADD8E6},
+    {"lightcoral", 0xF08080},
+    {"lightcyan", 0xE0FFFF},
+    {"lightgoldenrodyellow", 0xFAFAD2},
+    {"lightgray", 0xD3D3D3},
+    {"lightgreen", 0x90EE90},
+    {"lightgrey", 0xD3D3D3},
+    {"lightpink", 0xFFB6C1},
+    {"lightsalmon", 0xFFA07A},
+    {"lightseagreen", 0x20B2AA},
+    {"lightskyblue", 0x87CEFA},
+    {"lightslategray", 0x778899},
+    {"lightslategrey", 0x778899},
+    {"lightsteelblue", 0xB0C4DE},
+    {"lightyellow", 0xFFFFE0},
+    {"lime", 0x00FF00},
+    {"limegreen", 0x32CD32},
+    {"linen", 0xFAF0E6},
+    {"magenta", 0xFF00FF},
+    {"maroon", 0x800000},
+    {"mediumaquamarine", 0x66CDAA},
+    {"mediumblue", 0x0000CD},
+    {"mediumorchid", 0xBA55D3},
+    {"mediumpurple", 0x9370DB},
+    {"mediumseagreen", 0x3CB371},
+    {"mediumslateblue", 0x7B68EE},
+    {"mediumspringgreen", 0x00FA9A},
+    {"mediumturquoise", 0x48D1CC},
+    {"mediumvioletred", 0xC71585},
+    {"midnightblue", 0x191970},
+    {"mintcream", 0xF5FFFA},
+    {"mistyrose", 0xFFE4E1},
+    {"moccasin", 0xFFE4B5},
+    {"navajowhite", 0xFFDEAD},
+    {"navy", 0x000080},
+    {"oldlace", 0xFDF5E6},
+    {"olive", 0x808000},
+    {"olivedrab", 0x6B8E23},
+    {"orange", 0xFFA500},
+    {"orangered", 0xFF4500},
+    {"orchid", 0xDA70D6},
+    {"palegoldenrod", 0xEEE8AA},
+    {"palegreen", 0x98FB98},
+    {"paleturquoise", 0xAFEEEE},
+    {"palevioletred", 0xDB7093},
+    {"papayawhip", 0xFFEFD5},
+    {"peachpuff", 0xFFDAB9},
+    {"peru", 0xCD853F},
+    {"pink", 0xFFC0CB},
+    {"plum", 0xDDA0DD},
+    {"powderblue", 0xB0E0E6},
+    {"purple", 0x800080},
+    {"rebeccapurple", 0x663399},
+    {"red", 0xFF0000},
+    {"rosybrown", 0xBC8F8F},
+    {"royalblue", 0x4169E1},
+    {"saddlebrown", 0x8B4513},
+    {"salmon", 0xFA8072},
+    {"sandybrown", 0xF4A460},
+    {"seagreen", 0x2E8B57},
+    {"seashell", 0xFFF5EE},
+    {"sienna", 0xA0522D},
+    {"silver", 0xC0C0C0},
+    {"skyblue", 0x87CEEB},
+    {"slateblue", 0x6A5ACD},
+    {"slategray", 0x708090},
+    {"slategrey", 0x708090},
+    {"snow", 0xFFFAFA},
+    {"springgreen", 0x00FF7F},
+    {"steelblue", 0x4682B4},
+    {"tan", 0xD2B48C},
+    {"teal", 0x008080},
+    {"thistle", 0xD8BFD8},
+    {"tomato", 0xFF6347},
+    {"turquoise", 0x40E0D0},
+    {"violet", 0xEE82EE},
+    {"wheat", 0xF5DEB3},
+    {"white", 0xFFFFFF},
+    {"whitesmoke", 0xF5F5F5},
+    {"yellow", 0xFFFF00},
+    {"yellowgreen", 0x9ACD32},
+};
+
+// A CSS colour name in any case ("SteelBlue"), or "transparent".
+bool parseName(const std::string& t, double argb[4]) {
+    if (EqualNoCase(t, "transparent")) {
+        argb[0] = argb[1] = argb[2] = argb[3] = 0;
+        return true;
+    }
+    for (const NamedColor& c : kNamedColors)
+        if (EqualNoCase(t, c.name)) {
+            argb[0] = 255;
+            argb[1] = static_cast<double>((c.rgb >> 16) & 0xFF);
+            argb[2] = static_cast<double>((c.rgb >> 8) & 0xFF);
+            argb[3] = static_cast<double>(c.rgb & 0xFF);
+            return true;
+        }
+    return false;
 }
 
 // "R,G,B" (three parts) or "R,G,B,A" (four), each within [0, scale] for the
@@ -84,8 +266,8 @@ bool function(const std::string& text, const char* name, std::string& inner) {
 } // namespace
 
 const char* const kColorForms =
-    "#RRGGBB, #AARRGGBB (alpha first), rgb(R,G,B) or rgba(R,G,B,A) with R, G, B 0 to 255 and A 0 to 1, "
-    "or R,G,B[,A] each 0 to 1";
+    "#RGB, #RRGGBB, #AARRGGBB (alpha first), rgba(#RRGGBBAA) (alpha last), a CSS colour name such as steelblue, "
+    "rgb(R,G,B) or rgba(R,G,B,A) with R, G, B 0 to 255 and A 0 to 1, or R,G,B[,A] each 0 to 1";
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -162,9 +344,62 @@ bool ParseColor(const std::string& text, double argb[4]) {
     const std::string t = Trim(text);
     std::string inner;
     if (!t.empty() && t[0] == '#') return parseHex(t, argb);
-    if (function(t, "rgba", inner)) return parseChannels(inner, 4, 255.0, argb);
+    if (function(t, "rgba", inner)) {
+        const std::string hex = Trim(inner);
+        return !hex.empty() && hex[0] == '#' ? parseHex(hex, argb, true) : parseChannels(inner, 4, 255.0, argb);
+    }
     if (function(t, "rgb", inner)) return parseChannels(inner, 3, 255.0, argb);
-    return parseChannels(t, 3, 1.0, argb) || parseChannels(t, 4, 1.0, argb);
+    return parseName(t, argb) || parseChannels(t, 3, 1.0, argb) || parseChannels(t, 4, 1.0, argb);
+}
+
+std::vector<std::string> ColorNames() {
+    std::vector<std::string> names;
+    for (const NamedColor& c : kNamedColors) names.push_back(c.name);
+    names.push_back("transparent");
+    return names;
+}
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+    // One row of the Levenshtein table at a time; letters compared in any case.
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string Nearest(const std::vector<std::string>& candidates, const std::string& text) {
+    const std::string t = Trim(text);
+    if (t.empty()) return "";
+    // A third of the longer word may be wrong, at least one letter: enough
+    // for a slip of the finger, not so much that any short word fits.
+    std::string best;
+    size_t bestDistance = SIZE_MAX;
+    bool tie = false;
+    for (const std::string& c : candidates) {
+        const size_t d = EditDistance(c, t);
+        if (d > std::max<size_t>(1, std::max(c.size(), t.size()) / 3)) continue;
+        if (d < bestDistance) {
+            best = c;
+            bestDistance = d;
+            tie = false;
+        } else if (d == bestDistance && !EqualNoCase(c, best)) {
+            tie = true;
+        }
+    }
+    return tie ? "" : best;
+}
+
+std::string DidYouMean(const std::vector<std::string>& candidates, const std::string& text) {
+    const std::string near = Nearest(candidates, text);
+    return near.empty() ? "" : ": did you mean \"" + near + "\"?";
 }
 
 ParamValue ParseParamValue(const PF_ParamDef& def, const std::string& name, const std::string& text, int layerWidth,
@@ -178,11 +413,13 @@ ParamValue ParseParamValue(const PF_ParamDef& def, const std::string& name, cons
         if (const int choice = MatchChoice(choices, t)) return ParamValue::scalar(choice);
         std::string list;
         for (const std::string& c : choices) list += (list.empty() ? "\"" : ", \"") + c + "\"";
-        wrongValue(name, text, "one of " + list + " or a number from 1 to " + std::to_string(choices.size()));
+        wrongValue(
+            name, text,
+            "one of " + list + " or a number from 1 to " + std::to_string(choices.size()) + DidYouMean(choices, t));
     }
     case PF_Param_COLOR: {
         double argb[4];
-        if (!ParseColor(t, argb)) wrongValue(name, text, kColorForms);
+        if (!ParseColor(t, argb)) wrongValue(name, text, kColorForms + DidYouMean(ColorNames(), t));
         return {{argb[0], argb[1], argb[2], argb[3]}};
     }
     case PF_Param_POINT: {
@@ -242,7 +479,16 @@ int ParamIndex(const HeadlessHost& host, const std::string& name) {
     }
     const std::vector<int>& found = values.empty() ? groups : values;
     if (found.size() == 1) return found[0];
-    if (found.empty()) fail("no parameter named \"" + name + "\" (tqfill params lists them)");
+    if (found.empty()) {
+        std::vector<std::string> names;
+        for (int i = 1; i < host.paramCount(); ++i) {
+            const PF_ParamDef& d = host.registered(i);
+            if (d.param_type != PF_Param_GROUP_START && d.param_type != PF_Param_GROUP_END)
+                names.emplace_back(d.name, strnlen(d.name, sizeof d.name));
+        }
+        const std::string hint = DidYouMean(names, name);
+        fail("no parameter named \"" + name + "\"" + (hint.empty() ? " (tqfill params lists them)" : hint));
+    }
     std::string list;
     for (int i : found) {
         const PF_ParamDef& d = host.registered(i);
@@ -254,7 +500,15 @@ int ParamIndex(const HeadlessHost& host, const std::string& name) {
 ParamSetting ParseSetting(const HeadlessHost& host, const std::string& text, int layerWidth, int layerHeight,
                           const char* option) {
     const auto eq = text.find('=');
-    if (eq == std::string::npos) fail(std::string("wrong ") + option + " \"" + text + "\": expected NAME=VALUE");
+    if (eq == std::string::npos) {
+        // "-s 640x400" is another tool's habit for a frame size.
+        long width = 0, height = 0;
+        const auto x = text.find_first_of("xX");
+        const bool size = x != std::string::npos && ParsePositiveInt(text.substr(0, x), kMaxLayerSide, width) &&
+                          ParsePositiveInt(text.substr(x + 1), kMaxLayerSide, height);
+        fail(std::string("wrong ") + option + " \"" + text + "\": expected NAME=VALUE" +
+             (size ? "; for the frame's size give --size " + Trim(text) : ""));
+    }
     ParamSetting setting;
     const int index = ParamIndex(host, Trim(text.substr(0, eq)));
     const PF_ParamDef& def = host.registered(index);

@@ -42,14 +42,31 @@ std::vector<std::string> SplitChoices(const char* text);
 int MatchChoice(const std::vector<std::string>& choices, const std::string& text, bool allowPrefix = false);
 
 // A colour as {alpha, red, green, blue} in 0..255, from
+//   #RGB             opaque, each digit doubled (#F80 is #FF8800)
 //   #RRGGBB          opaque
 //   #AARRGGBB        alpha first, the engine's own order
+//   rgba(#RRGGBBAA)  alpha last, as CSS writes it; the function's name says
+//                    the order, so it cannot be taken for #AARRGGBB
+//   NAME             a CSS colour name (steelblue), opaque; transparent
 //   rgb(R,G,B)       each 0 to 255
 //   rgba(R,G,B,A)    R, G, B 0 to 255, A 0 to 1 (straight alpha)
 //   R,G,B[,A]        each 0 to 1
 // Case and blanks around the parts do not matter. False when `text` is none
 // of these or a part is out of its range.
 bool ParseColor(const std::string& text, double argb[4]);
+
+// The CSS colour names ParseColor takes, in lower case.
+std::vector<std::string> ColorNames();
+
+// The Levenshtein distance between two texts, letters compared in any case.
+size_t EditDistance(const std::string& a, const std::string& b);
+
+// The one candidate close enough to `text` to be what was meant (a letter
+// or two wrong, missing or extra), or "" when none is or two are as close.
+std::string Nearest(const std::vector<std::string>& candidates, const std::string& text);
+
+// ": did you mean "NEAREST"?" for a message, or "" when nothing is near.
+std::string DidYouMean(const std::vector<std::string>& candidates, const std::string& text);
 
 // What ParseColor takes, for messages.
 extern const char* const kColorForms;

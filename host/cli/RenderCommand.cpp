@@ -23,7 +23,9 @@ public:
                            nullptr,
                            {"OUT.png",
                             "the frame: a .png file, replaced whole and only on success, keeping its mode; a device, "
-                            "FIFO or socket is written in place; - for standard output",
+                            "FIFO or socket is written in place; - for standard output. Its folder must exist: one "
+                            "picture's path with a folder that is not there is more likely a slip than a wish for a "
+                            "new folder",
                             "no output file: give -o OUT.png", true, true}) {
         app()
             .add_option_function<std::string>(

@@ -53,11 +53,17 @@ const char* const kDescription =
     "and writes frame n to PATTERN with n in place of its number.\n"
     "Frame n is rendered at START + n / F seconds (with a ratio F = NUM/DEN, at START + n * DEN / NUM exactly), "
     "whatever range it was asked in: frame 1060 of --frames 1051-1100 is the same file, byte for byte, as frame "
-    "1060 of --frames 0-2000. A farm can so split a range into chunks, one command each.";
+    "1060 of --frames 0-2000. A farm can so split a range into chunks, one command each.\n"
+    "A frame whose time is a key's has that key's value exactly: at 30 frames a second a key at 2 s lands on frame "
+    "60, so a two-second fade that ends on its last key is --frames 61 (frames 0 to 60).";
 
 const char* const kFooter =
     "Frames are encoded and written on threads of their own while the next ones render, each put in place the "
     "moment it is complete: a run that fails or is interrupted leaves every frame it finished and no partial file. "
+    "A missing folder of PATTERN is made (with its parents), as the tasks of a farm that start together on a new "
+    "shot expect; one made by a run that then writes no frame is removed again. With -o - the frames go to "
+    "standard output one whole PNG file after another, in order (for ffmpeg -f image2pipe -i -), never to a "
+    "terminal. "
     "With --skip-existing such a run is resumed by rendering only the frames that are not there; when they all are, "
     "nothing is loaded or rendered. A progress line (frames written, rate, time left) is drawn on standard error "
     "when it is a terminal.";
@@ -75,7 +81,7 @@ public:
                            {"PATTERN",
                             "the file names: the frame number in place of a %d, a %0Nd (at least N digits, zeros in "
                             "front) or a run of # (one digit each): frame_%04d.png and frame_####.png give "
-                            "frame_0007.png for frame 7; %% for a percent sign",
+                            "frame_0007.png for frame 7; %% for a percent sign; - for standard output",
                             "no output pattern: give -o PATTERN, such as frame_%04d.png", true, true}) {
         CLI::App& a = app();
         a.get_option("--input")->description(kInputHelp);
@@ -125,30 +131,33 @@ private:
     // sits at each frame's name, and each input frame.
     void checkOutput() override {
         std::string error;
-        if (!FramePattern::parse(mOutput, mPattern, error)) fail(error);
-        if (!CheckOutputFormat(mPattern.name(mRange.first), error)) fail(error);
         if (!MakeFrameClock(mRate, mStart, mRange.last, mClock, error)) fail(error);
-
-        const std::string folder = mPattern.folder();
-        struct stat info {};
-        errno = 0;
-        if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0)
-            throw FileError("cannot write frames into the folder " + folder + ": " +
-                            (errno ? std::strerror(errno) : "not a folder"));
-
         mPlates = input() != "-" && FramePattern::isNumbered(input());
         if (mPlates && !FramePattern::parse(input(), mPlatePattern, error)) fail(error);
+        mStreaming = mOutput == "-";
+        if (mStreaming) {
+            if (mSkipExisting) fail("--skip-existing needs frames in files: it cannot resume standard output");
+            // Taken now: standard output is the module's while it renders.
+            if (!OutputTarget::check(mOutput, mStream, error)) throw FileError(error);
+        } else {
+            if (!FramePattern::parse(mOutput, mPattern, error)) fail(error);
+            if (!CheckOutputFormat(mPattern.name(mRange.first), error)) fail(error);
+            makeFolder(mPattern.folder());
+        }
 
         mTodo.clear();
         mSkipped = 0;
         for (long n = mRange.first; n <= mRange.last; ++n) {
-            const std::string name = mPattern.name(n);
             struct stat output {};
-            const bool exists = stat(name.c_str(), &output) == 0;
-            if (exists && !S_ISREG(output.st_mode)) throw FileError(name + " exists and is not a file");
-            if (exists && mSkipExisting) {
-                ++mSkipped;
-                continue;
+            bool exists = false;
+            if (!mStreaming) {
+                const std::string name = mPattern.name(n);
+                exists = stat(name.c_str(), &output) == 0;
+                if (exists && !S_ISREG(output.st_mode)) throw FileError(name + " exists and is not a file");
+                if (exists && mSkipExisting) {
+                    ++mSkipped;
+                    continue;
+                }
             }
             mTodo.push_back(n);
             if (!mPlates) continue;
@@ -163,6 +172,41 @@ private:
                 fail("frame " + std::to_string(n) + " would be written over its own input frame " + plate +
                      ": give -o another pattern");
         }
+    }
+
+    // The frames' folder, made with its parents when missing; the folders
+    // made are noted so that a run that writes nothing can take them back.
+    void makeFolder(const std::string& folder) {
+        std::vector<std::string> missing;
+        for (std::string at = folder;;) {
+            struct stat info {};
+            if (stat(at.c_str(), &info) == 0) {
+                if (!S_ISDIR(info.st_mode))
+                    throw FileError("cannot write frames into the folder " + folder + ": " + at + " is not a folder");
+                break;
+            }
+            if (errno != ENOENT)
+                throw FileError("cannot write frames into the folder " + folder + ": " + std::strerror(errno));
+            missing.push_back(at);
+            const size_t slash = at.find_last_of('/');
+            if (slash == std::string::npos) break;
+            at = slash == 0 ? "/" : at.substr(0, slash);
+        }
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            // Another task of the same farm may make it at the same moment.
+            if (mkdir(it->c_str(), 0777) == 0)
+                mMadeFolders.push_back(*it);
+            else if (errno != EEXIST)
+                throw FileError("cannot make the folder " + *it + ": " + std::strerror(errno));
+        }
+        errno = 0;
+        if (access(folder.c_str(), W_OK | X_OK) != 0)
+            throw FileError("cannot write frames into the folder " + folder + ": " + std::strerror(errno));
+    }
+
+    void failed() override {
+        // Only empty folders go: rmdir leaves one that holds a frame.
+        for (auto it = mMadeFolders.rbegin(); it != mMadeFolders.rend(); ++it) rmdir(it->c_str());
     }
 
     bool nothingToRender(std::ostream& err) override {
@@ -204,8 +248,10 @@ private:
     std::optional<ArgbImage> render(Session& session, std::ostream& err) override {
         const int width = session.layerWidth(), height = session.layerHeight();
         const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-        const int threads = EncoderPool::DefaultThreads();
-        EncoderPool pool(threads, poolBound(threads, width, height), PngFrameWriter(mCompression));
+        // Frames into one stream must keep their order: one encoder thread.
+        const int threads = mStreaming ? 1 : EncoderPool::DefaultThreads();
+        EncoderPool pool(threads, poolBound(threads, width, height),
+                         mStreaming ? PngStreamWriter(mCompression, mStream) : PngFrameWriter(mCompression));
         const long total = static_cast<long>(mTodo.size());
         ProgressLine progress(err, total);
         progress.show(0);
@@ -236,7 +282,7 @@ private:
 
                 EncoderPool::Frame handed;
                 handed.number = n;
-                handed.path = mPattern.name(n);
+                handed.path = mStreaming ? mStream.name() : mPattern.name(n);
                 handed.width = width;
                 handed.height = height;
                 handed.rowBytes = rowBytes;
@@ -269,6 +315,9 @@ private:
 
     FramePattern mPattern, mPlatePattern;
     bool mPlates = false;
+    bool mStreaming = false; // -o -
+    OutputTarget mStream;
+    std::vector<std::string> mMadeFolders;
     FrameClock mClock;
     std::vector<long> mTodo;
     long mSkipped = 0;

@@ -9,6 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/cli/GlLimits.h"
+#include "host/cli/Preset.h"
 #include "host/io/BuiltInPicture.h"
 #include "host/io/MemoryBudget.h"
 
@@ -117,8 +119,9 @@ const char* const RenderingCommand::kSetHelp =
     "a parameter by its name as `tqfill params` lists it, in any case:\n"
     "  pop-up    its choice text in any case, or its 1-based number; the text wins, so \"Color Stop Amount=3\" "
     "means three stops\n"
-    "  colour    #RRGGBB; #AARRGGBB with 8 digits is ALPHA FIRST (#80FF0000 is half-transparent red); "
-    "rgba(255,128,0,0.5) with 0 to 255 and alpha 0 to 1; or R,G,B[,A] each 0 to 1\n"
+    "  colour    #RGB or #RRGGBB; #AARRGGBB with 8 digits is ALPHA FIRST (#80FF0000 is half-transparent red), "
+    "rgba(#FF000080) the same colour alpha last, as CSS writes it; a CSS colour name (steelblue, transparent); "
+    "rgba(255,0,0,0.5) with 0 to 255 and alpha 0 to 1; or R,G,B[,A] each 0 to 1\n"
     "  point     X,Y in layer pixels or X%,Y% of the layer\n"
     "  angle     degrees\n"
     "  slider    a number within its range; one shown in percent takes 50 or 50%\n"
@@ -159,6 +162,19 @@ RenderingCommand::RenderingCommand(CLI::App& parent, const char* name, const cha
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
             ->each([](const std::string& text) { ParseKey(text); });
     }
+    a.add_option("--preset", mPresetPath,
+                 shape.takesValues
+                     ? "a look from a JSON file: values and keys by parameter name, each written as -s and -k take "
+                       "it ({\"values\": {\"Fill Type\": \"Radial Gradient\"}, \"keys\": {\"Radial Radius\": "
+                       "[{\"time\": 0, \"value\": \"10\"}]}}); a parameter given by -s or -k takes the command "
+                       "line's value alone"
+                     : "a look from a JSON file, as render and sequence take it, over the gallery's own stops and "
+                       "colours; each cell still sets Fill Type and Blend Mode")
+        ->type_name("FILE");
+    a.add_option("--save-preset", mSavePreset,
+                 "once the command has succeeded, write the look it used (the preset with -s and -k applied) to FILE "
+                 "as JSON, which --preset reads back to render the same frames")
+        ->type_name("FILE");
     if (shape.takesDownsample)
         a.add_option_function<std::string>(
              "--downsample",
@@ -174,31 +190,132 @@ void RenderingCommand::checkOutput() {
     if (!OutputTarget::check(mOutput, mTarget, error)) throw FileError(error);
 }
 
-void RenderingCommand::applyValues(Session& session) const {
-    std::set<int> constant;
-    for (const std::string& set : mSets) constant.insert(session.set(set).index);
-    std::map<std::pair<int, double>, std::string> keyed;
+void RenderingCommand::checkPreset() {
+    if (!mPresetPath.empty()) mPreset = ReadPreset(mPresetPath);
+    if (mSavePreset.empty()) return;
+    if (mSavePreset == "-" && mOutput == "-")
+        throw UsageError("--save-preset - and -o - cannot both be standard output");
+    std::string error;
+    if (!OutputTarget::checkPlace(mSavePreset, mSaveTarget, error)) throw FileError(error);
+}
+
+void RenderingCommand::applyValues(Session& session) {
+    struct Value {
+        std::string text;
+        ParamValue value;
+    };
+    std::map<int, Value> values;
+    std::map<int, std::map<double, Value>> keys;
+    std::map<int, std::string> names;
+
+    // The command line's first: a parameter that -s or -k gives takes the
+    // command line's value alone, and what the preset says of it is not read.
+    std::set<int> given;
+    for (const std::string& set : mSets) {
+        const ParamSetting setting = session.parse(set, "--set");
+        given.insert(setting.index);
+        names[setting.index] = setting.name;
+        values[setting.index] = {Trim(set.substr(set.find('=') + 1)), setting.value};
+    }
+    std::map<std::pair<int, double>, std::string> keyTexts;
     for (const std::string& text : mKeys) {
         const KeySetting key = ParseKey(text);
         const ParamSetting setting = session.parse(key.name + "=" + key.value, "--key");
-        if (constant.count(setting.index))
+        if (values.count(setting.index))
             throw UsageError("\"" + setting.name + "\" is given both by --set and by --key");
-        if (!keyed.emplace(std::make_pair(setting.index, key.seconds), key.text).second)
+        if (!keyTexts.emplace(std::make_pair(setting.index, key.seconds), key.text).second)
             throw UsageError("two keys for \"" + setting.name + "\" at the same time: \"" +
-                             keyed[{setting.index, key.seconds}] + "\" and \"" + key.text + "\"");
-        session.host().setKeyframe(setting.index, key.seconds, setting.value);
+                             keyTexts[{setting.index, key.seconds}] + "\" and \"" + key.text + "\"");
+        names[setting.index] = setting.name;
+        keys[setting.index][key.seconds] = {Trim(key.value), setting.value};
+    }
+    for (const auto& [index, unused] : keys) given.insert(index);
+
+    // Then the preset's, each error naming the file, the member and the value.
+    const auto fromPreset = [&](const std::string& name, const std::string& text, const std::string& where,
+                                auto&& use) {
+        try {
+            const int index = ParamIndex(session.host(), Trim(name));
+            if (given.count(index)) return;
+            const PF_ParamDef& def = session.host().registered(index);
+            const std::string spelt(def.name, strnlen(def.name, sizeof def.name));
+            use(index, spelt, ParseParamValue(def, spelt, text, session.layerWidth(), session.layerHeight()));
+        } catch (const UsageError& e) {
+            throw UsageError(where + ": " + e.what());
+        }
+    };
+    std::set<int> inPreset;
+    for (const Look::Value& v : mPreset.values)
+        fromPreset(v.name, v.text, v.where, [&](int index, const std::string& name, const ParamValue& value) {
+            if (!inPreset.insert(index).second) throw UsageError("\"" + name + "\" is given twice in the preset");
+            names[index] = name;
+            values[index] = {Trim(v.text), value};
+        });
+    for (const Look::Key& k : mPreset.keys)
+        fromPreset(k.name, k.text, k.where, [&](int index, const std::string& name, const ParamValue& value) {
+            if (values.count(index)) throw UsageError("\"" + name + "\" has both a value and keys in the preset");
+            if (!keys[index].emplace(k.seconds, Value{Trim(k.text), value}).second)
+                throw UsageError("two keys for \"" + name + "\" at the same time");
+            names[index] = name;
+        });
+
+    mUsed = Look();
+    for (const auto& [index, value] : values) {
+        session.host().setValue(index, value.value);
+        mUsed.values.push_back({names[index], value.text, ""});
+    }
+    for (const auto& [index, byTime] : keys)
+        for (const auto& [seconds, value] : byTime) {
+            session.host().setKeyframe(index, seconds, value.value);
+            mUsed.keys.push_back({names[index], seconds, value.text, ""});
+        }
+}
+
+int RenderingCommand::run(std::ostream& out, std::ostream& err) {
+    try {
+        return runSteps(out, err);
+    } catch (...) {
+        failed();
+        throw;
     }
 }
 
-int RenderingCommand::run(std::ostream&, std::ostream& err) {
+int RenderingCommand::runSteps(std::ostream&, std::ostream& err) {
     // 1. Everything that can be checked without the module: the output's
     // place first, so that a long render never ends in a place it cannot
     // write.
     checkOutput();
-    if (nothingToRender(err)) return kExitDone;
+    checkPreset();
+    if (nothingToRender(err)) {
+        // Nothing to render, yet the look asked for is read against the
+        // module's parameters and saved as a run that rendered would.
+        if (!mSavePreset.empty()) {
+            {
+                ModuleOutput quiet;
+                Session session(mModule, ArgbImage(1, 1));
+                session.setUp();
+                setDefaults(session);
+                applyValues(session);
+                session.setDown();
+            }
+            savePreset();
+        }
+        return kExitDone;
+    }
     // 2. The layer.
+    // A frame OpenGL cannot make is refused before anything is rendered: the
+    // built-in picture's before it is drawn, a file's once its size is read.
+    const bool builtIn = layerInput().empty();
+    const auto checkOpenGL = [](long width, long height) {
+        if (std::string why; !FrameFitsOpenGL(width, height, why)) throw FileError(why);
+    };
+    if (builtIn) {
+        const auto [width, height] = frameSize(mWidth, mHeight);
+        checkOpenGL(width, height);
+    }
     const ArgbImage layer = makeLayer(LoadLayerPicture(layerInput(), mWidth, mHeight));
     checkMemory(layer.width, layer.height);
+    if (!builtIn) checkOpenGL(layer.width, layer.height);
     std::optional<ArgbImage> picture;
     {
         // 3. and 4. The module prints its banner on standard output; it is
@@ -207,6 +324,7 @@ int RenderingCommand::run(std::ostream&, std::ostream& err) {
         Session session(mModule, layer);
         session.setDownsample(mDownsample);
         session.setUp();
+        setDefaults(session);
         applyValues(session);
         picture = render(session, err);
         session.setDown();
@@ -216,7 +334,15 @@ int RenderingCommand::run(std::ostream&, std::ostream& err) {
         std::string error;
         if (!WritePng(mTarget, *picture, error)) throw FileError(error);
     }
+    // The look, once what it made is in place.
+    if (!mSavePreset.empty()) savePreset();
     return kExitDone;
+}
+
+void RenderingCommand::savePreset() const {
+    const std::string text = PresetText(mUsed);
+    std::string error;
+    if (!WriteOutput(mSaveTarget, text.data(), text.size(), error)) throw FileError(error);
 }
 
 } // namespace Tavrolin::Fill::Cli

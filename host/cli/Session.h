@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/cli/Commands.h"
 #include "host/cli/ParamValues.h"
+#include "host/cli/Preset.h"
 #include "host/io/OutputFile.h"
 #include "host/io/Png.h"
 #include "host/lib/HeadlessHost.h"
@@ -117,10 +119,17 @@ protected:
         (void)err;
         return false;
     }
+    // Step 3, before the preset and -s/-k: values of the command's own,
+    // which the look given replaces.
+    virtual void setDefaults(Session& session) { (void)session; }
+    // After any step failed, before the failure is reported.
+    virtual void failed() {}
     // The picture step 2 reads: -i as given by default.
     virtual std::string layerInput() const { return mInput; }
     // The layer the module renders over, from the picture the options name.
     virtual ArgbImage makeLayer(ArgbImage picture) const { return picture; }
+    // The size of the frames rendered over a picture of width x height.
+    virtual std::pair<long, long> frameSize(long width, long height) const { return {width, height}; }
     // Memory the command needs beyond a frame of the layer's size; throws
     // FileError through CheckMemory when it does not fit.
     virtual void checkMemory(int layerWidth, int layerHeight) const { (void)layerWidth, (void)layerHeight; }
@@ -142,12 +151,22 @@ protected:
     const std::string& input() const { return mInput; }
 
 private:
-    void applyValues(Session& session) const;
+    int runSteps(std::ostream& out, std::ostream& err);
+    // Reads --preset and checks where --save-preset goes.
+    void checkPreset();
+    // Writes the look used to --save-preset.
+    void savePreset() const;
+    // The preset's values and keys, then -s and -k, into the session; notes
+    // the look used for --save-preset.
+    void applyValues(Session& session);
 
     std::string mInput;
     long mWidth = 320, mHeight = 200;
     long mDownsample = 1;
     std::vector<std::string> mSets, mKeys;
+    std::string mPresetPath, mSavePreset;
+    Look mPreset, mUsed;
+    OutputTarget mSaveTarget;
 };
 
 } // namespace Tavrolin::Fill::Cli

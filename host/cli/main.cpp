@@ -1,11 +1,13 @@
 // tqfill: drives the effect module through the headless host.
 #include <exception>
+#include <memory>
 #include <iostream>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
 
 #include "host/cli/Commands.h"
+#include "host/cli/ParamValues.h"
 #include "host/lib/HeadlessHost.h"
 
 namespace Tavrolin::Fill::Cli {
@@ -38,10 +40,74 @@ int usageError(const Command* command, const std::string& message) {
     return kExitUsage;
 }
 
-// A leftover argument in the words a user expects.
-std::string leftoverMessage(const std::string& argument, bool isCommand) {
-    if (argument.size() > 1 && argument[0] == '-') return "unknown option " + argument.substr(0, argument.find('='));
-    return isCommand ? "unknown command \"" + argument + "\"" : "unexpected argument \"" + argument + "\"";
+// The names of the options `app` takes, for hints.
+std::vector<std::string> optionNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::Option* o : app.get_options()) {
+        for (const std::string& n : o->get_lnames()) names.push_back("--" + n);
+        for (const std::string& n : o->get_snames()) names.push_back("-" + n);
+    }
+    return names;
+}
+
+// A leftover argument in the words a user expects, with the nearest valid
+// option or command when one is close.
+std::string leftoverMessage(const std::string& argument, const CLI::App& app, const CommandList& commands,
+                            const Command* command) {
+    if (argument.size() > 1 && argument[0] == '-') {
+        const std::string name = argument.substr(0, argument.find('='));
+        return "unknown option " + name + DidYouMean(optionNames(command ? command->app() : app), name);
+    }
+    if (command) return "unexpected argument \"" + argument + "\"";
+    std::vector<std::string> names;
+    for (const auto& c : commands) names.push_back(c->name());
+    return "unknown command \"" + argument + "\"" + DidYouMean(names, argument);
+}
+
+// An option given in front of the command ("tqfill --size 10x10 render"):
+// the command's options belong after its name. The message, or "".
+std::string optionBeforeCommand(int argc, char** argv, const CommandList& commands) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        for (const auto& c : commands) {
+            if (a != c->name()) continue;
+            for (int j = 1; j < i; ++j) {
+                const std::string o = argv[j];
+                if (o.size() < 2 || o[0] != '-' || o == "-h" || o == "--help" || o == "--version") continue;
+                // Each word as a shell reads it back: quoted when it holds
+                // more than letters, digits and -_./%=,:@#
+                const auto word = [](const std::string& w) {
+                    if (!w.empty() && w.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                          "0123456789-_./%=,:@#") == std::string::npos)
+                        return " " + w;
+                    std::string quoted = " '";
+                    for (const char ch : w) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+                    return quoted + "'";
+                };
+                std::string rest;
+                for (int k = i + 1; k < argc; ++k) rest += word(argv[k]);
+                std::string moved;
+                for (int k = j; k < i; ++k) moved += word(argv[k]);
+                return "the option " + o.substr(0, o.find('=')) +
+                       " comes before the command; options go after it: " + "tqfill " + c->name() + moved + rest;
+            }
+            return "";
+        }
+    }
+    return "";
+}
+
+// "-o given twice (a.png, b.png): it takes one value", for an option of
+// `app` that takes one value and was given more than once; "" when none was.
+std::string repeatedOption(const CLI::App& app) {
+    for (const CLI::Option* o : app.get_options()) {
+        if (o->get_multi_option_policy() != CLI::MultiOptionPolicy::Throw || o->count() < 2) continue;
+        std::string values;
+        for (const std::string& v : o->results()) values += (values.empty() ? "" : ", ") + v;
+        const std::string times = o->count() == 2 ? "twice" : std::to_string(o->count()) + " times";
+        return o->get_name() + " given " + times + " (" + values + "): it takes one value; give it once";
+    }
+    return "";
 }
 
 // The message for a mistake that CLI11 found.
@@ -53,17 +119,28 @@ std::string parseMessage(const CLI::ParseError& e, const Command* command) {
     // "--stops: 1 required TEXT missing"
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && what.find("missing") != std::string::npos)
         return what.substr(0, what.find(':')) + " needs a value";
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && command)
+        if (std::string repeated = repeatedOption(command->app()); !repeated.empty()) return repeated;
     return what;
 }
 
 // tqfill's own version, then the module's name and version as its about text
-// gives them.
+// gives them, or where tqfill looked for the module and why it has none:
+// the version is asked for most when something does not work.
 int printVersion(std::ostream& out) {
     out << "tqfill " << TQ_VERSION << "\n";
     std::string about;
     {
         ModuleOutput quiet;
-        const auto host = LoadModule(DefaultModulePath());
+        std::unique_ptr<HeadlessHost> host;
+        try {
+            host = LoadModule(DefaultModulePath());
+        } catch (const FileError& e) {
+            std::string places;
+            for (const std::string& p : ModuleSearchPaths()) places += (places.empty() ? "" : " or ") + p;
+            out << "no effect module: looked for " << places << " (" << e.what() << ")\n";
+            return kExitDone;
+        }
         if (const PF_Err e = host->about())
             throw EffectError("the effect answered about with error " + std::to_string(e));
         about = host->lastCommand().returnMsg;
@@ -75,8 +152,10 @@ int printVersion(std::ostream& out) {
 
 int runTool(int argc, char** argv) {
     CLI::App app(kDescription, "tqfill");
-    // As getopt does, a later value of an option replaces an earlier one.
-    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // An option that takes one value is refused when given twice: which of
+    // "-o a.png -o b.png" was meant cannot be known, and taking the last
+    // silently drops the other.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.allow_extras();
     app.set_help_flag("-h,--help", "this text");
     bool version = false;
@@ -92,6 +171,8 @@ int runTool(int argc, char** argv) {
     std::ostringstream out;
     Command* command = nullptr;
     int status = kExitDone;
+    if (const std::string early = optionBeforeCommand(argc, argv, commands); !early.empty())
+        return usageError(nullptr, early);
     try {
         try {
             app.parse(argc, argv);
@@ -100,6 +181,10 @@ int runTool(int argc, char** argv) {
             WriteStandardOutput(app.help());
             return kExitDone;
         } catch (const CLI::ParseError& e) {
+            // A misspelt option explains a missing one better than its absence.
+            if (const Command* c = selected(); c && dynamic_cast<const CLI::RequiredError*>(&e))
+                for (const std::string& a : c->app().remaining())
+                    if (a.size() > 1 && a[0] == '-') return usageError(c, leftoverMessage(a, app, commands, c));
             return usageError(selected(), parseMessage(e, selected()));
         } catch (const UsageError& e) {
             // A value that an option's own reading refused.
@@ -108,7 +193,7 @@ int runTool(int argc, char** argv) {
         command = selected();
         std::vector<std::string> leftover = command ? command->app().remaining() : std::vector<std::string>{};
         for (const std::string& a : app.remaining()) leftover.push_back(a);
-        if (!leftover.empty()) return usageError(command, leftoverMessage(leftover[0], !command));
+        if (!leftover.empty()) return usageError(command, leftoverMessage(leftover[0], app, commands, command));
         if (version && !command) {
             status = printVersion(out);
         } else if (!command) {

@@ -145,4 +145,16 @@ EncoderPool::Writer PngFrameWriter(PngCompression compression) {
     };
 }
 
+EncoderPool::Writer PngStreamWriter(PngCompression compression, const OutputTarget& stream) {
+    return [compression, stream](const EncoderPool::Frame& frame, std::string& error) {
+        std::vector<std::uint8_t> file;
+        if (!EncodePng(frame.width, frame.height, frame.pixels.data(), frame.rowBytes, compression, file, error) ||
+            !WriteOutput(stream, file.data(), file.size(), error)) {
+            error = "frame " + std::to_string(frame.number) + ": " + error;
+            return false;
+        }
+        return true;
+    };
+}
+
 } // namespace Tavrolin::Fill

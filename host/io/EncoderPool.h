@@ -87,4 +87,10 @@ private:
 // whole, keeping its mode; no temporary left after a failure or an interrupt).
 EncoderPool::Writer PngFrameWriter(PngCompression compression);
 
+// The writer of PNG frames one after another into one stream (standard
+// output, a pipe): each frame's whole file in turn. The frames arrive in
+// order only from a pool of one thread.
+class OutputTarget;
+EncoderPool::Writer PngStreamWriter(PngCompression compression, const OutputTarget& stream);
+
 } // namespace Tavrolin::Fill

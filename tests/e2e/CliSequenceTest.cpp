@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
@@ -322,7 +323,7 @@ TEST_F(CliSequence, WrongArgumentsExitWithTwoAndLeaveTheFolderAsItWas) {
         {"a width of three digits", {"--frames", "2", "-o", path("f%100d.png")}, "two digits", true},
         {"the number in the folder", {"--frames", "2", "-o", dir + "%d/f.png"}, "folder", true},
         {"not a .png", {"--frames", "2", "-o", path("f%d.jpg")}, ".png", true},
-        {"missing folder", {"--frames", "2", "-o", path("none/f%d.png")}, "none/", false},
+        {"a folder on a file", {"--frames", "2", "-o", path("frame_0001.png/f%d.png")}, "Not a directory", false},
         {"a frame's name taken by a folder", {"--frames", "5", "-o", pattern}, "frame_0003.png exists", false},
         {"... also when existing frames are skipped",
          {"--frames", "5", "--skip-existing", "-o", pattern},
@@ -381,6 +382,24 @@ TEST_F(CliSequence, WrongArgumentsExitWithTwoAndLeaveTheFolderAsItWas) {
         EXPECT_EQ(files(), before);
         EXPECT_EQ(slurp(path("frame_0001.png")), "an earlier frame");
     }
+}
+
+TEST_F(CliSequence, AMissingFolderIsMadeAndTakenBackWhenNoFrameLandsInIt) {
+    const CliRun made = tqfill({"--size", "4x4", "--frames", "2", "-o", path("shot/a/f_%d.png")});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(slurp(path("shot/a/f_1.png")).substr(1, 3), "PNG");
+    // A run that fails before its first frame leaves no folder it made.
+    const CliRun failed =
+        tqfill({"--size", "4x4", "--frames", "2", "--module", path("none.so"), "-o", path("new/deep/f_%d.png")});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(files(), std::set<std::string>{"shot"});
+    // ... and keeps a folder that was there before it.
+    const CliRun again =
+        tqfill({"--size", "4x4", "--frames", "2", "--module", path("none.so"), "-o", path("shot/b/f_%d.png")});
+    EXPECT_EQ(again.status, 2);
+    struct stat info {};
+    EXPECT_EQ(stat(path("shot/a").c_str(), &info), 0);
+    EXPECT_NE(stat(path("shot/b").c_str(), &info), 0);
 }
 
 TEST_F(CliSequence, AWriteFailureKeepsTheFramesBeforeIt) {

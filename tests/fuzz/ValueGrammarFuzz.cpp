@@ -5,6 +5,7 @@
 // the same text is read as a size, a key, a frame range, a rate and a
 // file name pattern too.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ParseColor(text, argb)) checkValue(record(PF_Param_COLOR), {{argb[0], argb[1], argb[2], argb[3]}}, text);
     const int choice = MatchChoice(SplitChoices(text.c_str()), text.substr(0, text.size() / 2), true);
     if (choice < 0) broken("a negative choice", text);
+    // A hint is one of the candidates.
+    const std::vector<std::string> candidates = SplitChoices(text.c_str());
+    const std::string hint = Nearest(candidates, text.substr(text.size() / 2));
+    if (!hint.empty() && std::find(candidates.begin(), candidates.end(), hint) == candidates.end())
+        broken("a hint that is no candidate", text);
     try {
         long width = 0, height = 0;
         ParseSize(text, kMaxLayerSide, width, height);

@@ -28,6 +28,16 @@ TEST(ParamValues, ColoursInEveryFormTheyTake) {
         {"1,0.5,0", 255, 255, 128, 0},
         {"1,0.5,0,0.25", 64, 255, 128, 0},
         {"0,0,0,0", 0, 0, 0, 0},
+        {"#F80", 255, 255, 136, 0}, // each digit doubled
+        {"#fff", 255, 255, 255, 255},
+        {"rgba(#FF800080)", 128, 255, 128, 0}, // alpha last: the same colour as #80FF8000
+        {" RGBA( #ff8000ff ) ", 255, 255, 128, 0},
+        {"red", 255, 255, 0, 0},
+        {"SteelBlue", 255, 0x46, 0x82, 0xB4}, // CSS: steelblue is #4682B4
+        {"rebeccapurple", 255, 0x66, 0x33, 0x99},
+        {"lightgoldenrodyellow", 255, 0xFA, 0xFA, 0xD2},
+        {"grey", 255, 128, 128, 128},
+        {"transparent", 0, 0, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -38,12 +48,68 @@ TEST(ParamValues, ColoursInEveryFormTheyTake) {
         EXPECT_EQ(argb[2], row.g);
         EXPECT_EQ(argb[3], row.b);
     }
-    for (const char* wrong : {"FF8000", "#FF80", "#FF80001", "#GG8000", "rgba(256,0,0,1)", "rgba(0,0,0,1.5)",
-                              "rgb(1,2)", "1.5,0,0", "-0.1,0,0", "1,0,0,0,0", "red", "", "rgba(nan,0,0,1)"}) {
+    for (const char* wrong : {"FF8000",
+                              "#FF80",
+                              "#FF80001",
+                              "#GG8000",
+                              "rgba(256,0,0,1)",
+                              "rgba(0,0,0,1.5)",
+                              "rgb(1,2)",
+                              "1.5,0,0",
+                              "-0.1,0,0",
+                              "1,0,0,0,0",
+                              "",
+                              "rgba(nan,0,0,1)",
+                              "#FF8G",
+                              "#F800",
+                              "#F8",
+                              "rgba(#FF8000)",
+                              "rgba(#F80)",
+                              "rgb(#FF8000)",
+                              "rgba(#FF80008)",
+                              "reds",
+                              "steel blue",
+                              "rgba()"}) {
         SCOPED_TRACE(wrong);
         double argb[4];
         EXPECT_FALSE(ParseColor(wrong, argb));
     }
+}
+
+TEST(ParamValues, EveryCssNameIsAColourOfItsOwn) {
+    // The 148 CSS names (grey and gray twins among them) and "transparent".
+    const std::vector<std::string> names = ColorNames();
+    EXPECT_EQ(names.size(), 149u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        double argb[4] = {-1, -1, -1, -1};
+        EXPECT_TRUE(ParseColor(name, argb));
+        EXPECT_EQ(argb[0], name == "transparent" ? 0 : 255);
+    }
+}
+
+TEST(ParamValues, TheNearestNameIsSuggestedWhenOnlyOneIsNear) {
+    const std::vector<std::string> params = {"Fill Type", "Solid Color", "Color 1", "Color 2", "Opacity 1", "Stop 1"};
+    const std::vector<std::string> commands = {"about", "params", "render", "sequence", "gallery"};
+    struct Row {
+        const std::vector<std::string>* candidates;
+        const char* text;
+        const char* nearest; // "" for no hint
+    };
+    const Row rows[] = {
+        {&params, "Fill Typ", "Fill Type"}, {&params, "fill tpye", "Fill Type"}, // two letters swapped
+        {&params, "Colour 1", "Color 1"},   {&params, "Color 3", ""}, // as near to Color 1 as to Color 2
+        {&params, "Blend Mode", ""},        {&params, "", ""},
+        {&commands, "rendr", "render"},     {&commands, "sequense", "sequence"},
+        {&commands, "paint", ""},           {&commands, "x", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(Nearest(*row.candidates, row.text), row.nearest);
+    }
+    EXPECT_EQ(EditDistance("kitten", "sitting"), 3u);
+    EXPECT_EQ(EditDistance("Fill Type", "fill type"), 0u);
+    EXPECT_EQ(DidYouMean(commands, "rendr"), ": did you mean \"render\"?");
 }
 
 TEST(ParamValues, ChoicesInAnyCaseTheExactOneFirst) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -152,6 +153,30 @@ TEST_F(PngEncoderTest, TheFrameWriterSaysWhyAFrameCannotBeWrittenAndLeavesNothin
         EXPECT_NE(error.find(row.says), std::string::npos) << error;
         EXPECT_TRUE(files().empty()) << "left behind: " << *files().begin();
     }
+}
+
+TEST(PngEncoder, TheFileSaysItsPixelsAreSrgb) {
+    int width = 0, height = 0;
+    std::size_t rowBytes = 0;
+    const std::vector<std::uint8_t> argb = Picture(width, height, rowBytes);
+    std::vector<std::uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(EncodePng(width, height, argb.data(), rowBytes, DefaultSequenceCompression(), file, error)) << error;
+    // Chunks from byte 8: length (4, big-endian), type (4), data, CRC (4).
+    // The sRGB chunk comes before the pixels, with one byte of intent.
+    std::vector<std::string> types;
+    int intent = -1;
+    for (std::size_t at = 8; at + 8 <= file.size();) {
+        const std::size_t length = (std::size_t(file[at]) << 24) | (std::size_t(file[at + 1]) << 16) |
+                                   (std::size_t(file[at + 2]) << 8) | file[at + 3];
+        types.emplace_back(reinterpret_cast<const char*>(&file[at + 4]), 4);
+        if (types.back() == "sRGB" && length == 1) intent = file[at + 8];
+        at += 12 + length;
+    }
+    const auto position = [&](const char* type) { return std::find(types.begin(), types.end(), type) - types.begin(); };
+    ASSERT_LT(position("sRGB"), static_cast<long>(types.size()));
+    EXPECT_LT(position("sRGB"), position("IDAT"));
+    EXPECT_EQ(intent, 0); // perceptual
 }
 
 TEST(PngEncoder, RefusesWhatCannotBeEncoded) {
