@@ -126,13 +126,13 @@ include(CPack)
 if(TQ_BUILD_TESTS)
   add_test(NAME install.InstalledToolAndPackage
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(install.InstalledToolAndPackage PROPERTIES TIMEOUT 300)
+  set_tests_properties(install.InstalledToolAndPackage PROPERTIES TIMEOUT 300 LABELS "slow;e2e")
   # The packaged frei0r filter found by ffmpeg, GStreamer and melt with no
   # variable naming it (not in a sanitizer build: see tests/CMakeLists.txt).
   if(NOT TQ_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
     add_test(NAME install.PackagedFrei0rFilterInEachHost
       COMMAND bash ${CMAKE_SOURCE_DIR}/tests/frei0r/installed_filter_test.sh ${CMAKE_BINARY_DIR})
-    set_tests_properties(install.PackagedFrei0rFilterInEachHost PROPERTIES TIMEOUT 300)
+    set_tests_properties(install.PackagedFrei0rFilterInEachHost PROPERTIES TIMEOUT 300 LABELS "slow;e2e")
   endif()
 endif()
 # The package as Debian's checker sees it: no error (a sanitizer build's
@@ -140,5 +140,5 @@ endif()
 if(TQ_BUILD_TESTS AND tq_hardened)
   add_test(NAME install.LintianAcceptsThePackage
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/lintian_test.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(install.LintianAcceptsThePackage PROPERTIES TIMEOUT 300)
+  set_tests_properties(install.LintianAcceptsThePackage PROPERTIES TIMEOUT 300 LABELS "slow;e2e")
 endif()
