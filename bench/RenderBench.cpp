@@ -487,13 +487,31 @@ void PrintPaired() {
             std::printf("  %s: skipped: the reference frame is not the model's\n", fill.c_str());
             continue;
         }
+        // A frame the effect refused is not timed as one: the first failure
+        // ends the row with its reason instead of a figure.
+        PF_Err failed = PF_Err_NONE;
+        std::string why;
+        const auto renderFrame = [&] {
+            const PF_Err err = host->render();
+            if (err != PF_Err_NONE && failed == PF_Err_NONE) {
+                failed = err;
+                why = host->lastCommand().returnMsg;
+            }
+        };
+        const auto reportFailure = [&](const char* row) {
+            if (failed == PF_Err_NONE) return false;
+            std::printf("  %s %s: skipped: a timed frame failed with %d: %s\n", row, fill.c_str(), int(failed),
+                        why.c_str());
+            return true;
+        };
         std::vector<double> full, bare;
-        for (int turn = 0; turn < 9; ++turn) {
-            full.push_back(SecondsOf([&] { host->render(); }));
+        for (int turn = 0; turn < 9 && failed == PF_Err_NONE; ++turn) {
+            full.push_back(SecondsOf(renderFrame));
             reference.use();
             bare.push_back(SecondsOf(referenceFrame));
             reference.release();
         }
+        if (reportFailure("full render / reference")) continue;
         const double f = Median(full), b = Median(bare);
         std::printf("  full render / reference   %-9s %8.2f ms / %8.2f ms = %.2f\n", fill.c_str(), f * 1e3, b * 1e3,
                     f / b);
@@ -507,22 +525,23 @@ void PrintPaired() {
         constexpr int kBatch = 16;
         std::vector<double> renderOnly, sequence;
         std::string error;
-        for (int turn = 0; turn < 3 && error.empty(); ++turn) {
+        for (int turn = 0; turn < 3 && error.empty() && failed == PF_Err_NONE; ++turn) {
             renderOnly.push_back(SecondsOf([&] {
-                                     for (int i = 0; i < kBatch; ++i) host->render();
+                                     for (int i = 0; i < kBatch; ++i) renderFrame();
                                  }) /
                                  kBatch);
             sequence.push_back(SecondsOf([&] {
                                    EncoderPool pool(encoders, EncoderPool::DefaultBound(encoders, out.bytes().size()),
                                                     PngFrameWriter(compression));
                                    for (int i = 0; i < kBatch; ++i) {
-                                       host->render();
+                                       renderFrame();
                                        if (!pool.submit(FrameToWrite(out, folder, i))) break;
                                    }
                                    pool.finish(error);
                                }) /
                                kBatch);
         }
+        if (reportFailure("sequence / render-only")) continue;
         if (!error.empty()) {
             std::printf("  sequence %s: %s\n", fill.c_str(), error.c_str());
             continue;
