@@ -70,6 +70,7 @@ install(FILES ${CMAKE_BINARY_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
 # checks it would hide.
 target_link_options(tqfill PRIVATE -Wl,-z,relro -Wl,-z,now)
 target_link_options(TQFill PRIVATE -Wl,-z,relro -Wl,-z,now)
+target_link_options(tqfill_frei0r PRIVATE -Wl,-z,relro -Wl,-z,now)
 set(tq_hardened OFF)
 if(NOT TQ_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   set(tq_hardened ON)

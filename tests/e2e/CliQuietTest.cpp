@@ -113,8 +113,8 @@ TEST_F(CliQuiet, StandardOutputOnATerminalGetsTheCommandsOutputAlone) {
     ASSERT_EQ(verbose.status, 0) << verbose.err;
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(count(verbose.err, kBannerLine), 1u) << verbose.err;
-    // Both tables, and no banner among them.
-    EXPECT_EQ(count(shown, "Color Stop Amount"), 2u) << shown;
+    // Both tables (each has one header), and no banner among them.
+    EXPECT_EQ(count(shown, "index  name"), 2u) << shown;
     EXPECT_EQ(shown.find("OpenGL"), std::string::npos) << shown;
     EXPECT_TRUE(files().empty());
 }
