@@ -113,8 +113,9 @@ TEST_F(CliQuiet, StandardOutputOnATerminalGetsTheCommandsOutputAlone) {
     ASSERT_EQ(verbose.status, 0) << verbose.err;
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(count(verbose.err, kBannerLine), 1u) << verbose.err;
-    // Both tables, and no banner among them.
-    EXPECT_EQ(count(shown, "Color Stop Amount"), 2u) << shown;
+    // Both tables (a heading each; a name shows twice in a row, with its
+    // frei0r twin), and no banner among them.
+    EXPECT_EQ(count(shown, "index  name"), 2u) << shown;
     EXPECT_EQ(shown.find("OpenGL"), std::string::npos) << shown;
     EXPECT_TRUE(files().empty());
 }
