@@ -463,41 +463,36 @@ ParamValue ParseParamValue(const PF_ParamDef& def, const std::string& name, cons
     }
 }
 
-int ParamIndex(const HeadlessHost& host, const std::string& name) {
+int ParamIndex(const ParamRecords& records, const std::string& name) {
     // Nameless records (the ends of groups) hold nothing to set.
     if (name.empty()) fail("no parameter name before the \"=\" (tqfill params lists them)");
-    const int exact = host.indexOf(name);
+    const int exact = FindParam(records, name);
     if (exact > 0) return exact;
-    // As the host's own lookup: a group start shares its name with the colour
+    // As the exact lookup: a group start shares its name with the colour
     // after it, and the colour wins.
     std::vector<int> values, groups;
-    for (int i = 1; i < host.paramCount(); ++i) {
-        const PF_ParamDef& d = host.registered(i);
-        if (!EqualNoCase(std::string(d.name, strnlen(d.name, sizeof d.name)), name)) continue;
-        const bool group = d.param_type == PF_Param_GROUP_START || d.param_type == PF_Param_GROUP_END;
-        (group ? groups : values).push_back(i);
+    for (int i = 1; i < records.paramCount(); ++i) {
+        const PF_ParamDef& d = records.registered(i);
+        if (!EqualNoCase(ParamName(d), name)) continue;
+        (IsGroup(d) ? groups : values).push_back(i);
     }
     const std::vector<int>& found = values.empty() ? groups : values;
     if (found.size() == 1) return found[0];
     if (found.empty()) {
         std::vector<std::string> names;
-        for (int i = 1; i < host.paramCount(); ++i) {
-            const PF_ParamDef& d = host.registered(i);
-            if (d.param_type != PF_Param_GROUP_START && d.param_type != PF_Param_GROUP_END)
-                names.emplace_back(d.name, strnlen(d.name, sizeof d.name));
+        for (int i = 1; i < records.paramCount(); ++i) {
+            const PF_ParamDef& d = records.registered(i);
+            if (!IsGroup(d)) names.push_back(ParamName(d));
         }
         const std::string hint = DidYouMean(names, name);
         fail("no parameter named \"" + name + "\"" + (hint.empty() ? " (tqfill params lists them)" : hint));
     }
     std::string list;
-    for (int i : found) {
-        const PF_ParamDef& d = host.registered(i);
-        list += (list.empty() ? "\"" : ", \"") + std::string(d.name, strnlen(d.name, sizeof d.name)) + "\"";
-    }
+    for (int i : found) list += (list.empty() ? "\"" : ", \"") + ParamName(records.registered(i)) + "\"";
     fail("the name \"" + name + "\" fits " + list + ": give it as the effect spells it");
 }
 
-ParamSetting ParseSetting(const HeadlessHost& host, const std::string& text, int layerWidth, int layerHeight,
+ParamSetting ParseSetting(const ParamRecords& records, const std::string& text, int layerWidth, int layerHeight,
                           const char* option) {
     const auto eq = text.find('=');
     if (eq == std::string::npos) {
@@ -510,10 +505,10 @@ ParamSetting ParseSetting(const HeadlessHost& host, const std::string& text, int
              (size ? "; for the frame's size give --size " + Trim(text) : ""));
     }
     ParamSetting setting;
-    const int index = ParamIndex(host, Trim(text.substr(0, eq)));
-    const PF_ParamDef& def = host.registered(index);
+    const int index = ParamIndex(records, Trim(text.substr(0, eq)));
+    const PF_ParamDef& def = records.registered(index);
     setting.index = index;
-    setting.name = std::string(def.name, strnlen(def.name, sizeof def.name));
+    setting.name = ParamName(def);
     setting.value = ParseParamValue(def, setting.name, text.substr(eq + 1), layerWidth, layerHeight);
     return setting;
 }

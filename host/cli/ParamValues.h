@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "host/cli/CliErrors.h"
-#include "host/lib/HeadlessHost.h"
+#include "host/lib/ParamRecords.h"
+#include "host/lib/ParamValue.h"
 
 namespace Tavrolin::Fill::Cli {
 
@@ -88,16 +89,16 @@ ParamValue ParseParamValue(const PF_ParamDef& def, const std::string& name, cons
 // The value-holding parameter called `name`: the exact name first, then the
 // one name equal in any case. Throws UsageError when there is none or the
 // name is ambiguous.
-int ParamIndex(const HeadlessHost& host, const std::string& name);
+int ParamIndex(const ParamRecords& records, const std::string& name);
 
-// One "NAME=VALUE" (split at the first '='), parsed against the host's
-// parameters; throws UsageError naming `option` ("--set") when it is malformed.
+// One "NAME=VALUE" (split at the first '='), parsed against the parameters'
+// records; throws UsageError naming `option` ("--set") when it is malformed.
 struct ParamSetting {
     int index = 0;
     std::string name; // as the effect spells it
     ParamValue value;
 };
-ParamSetting ParseSetting(const HeadlessHost& host, const std::string& text, int layerWidth, int layerHeight,
+ParamSetting ParseSetting(const ParamRecords& records, const std::string& text, int layerWidth, int layerHeight,
                           const char* option = "--set");
 
 // A keyframe "NAME@SECONDS=VALUE": the name and value unparsed (they need the

@@ -1,15 +1,12 @@
 #include "host/frei0r/Frei0rParams.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "host/cli/ParamValues.h"
 
 namespace Tavrolin::Fill::Frei0r {
 
 namespace {
-
-std::string nameOf(const PF_ParamDef& def) { return std::string(def.name, strnlen(def.name, sizeof def.name)); }
 
 std::string number(double v) {
     char text[64];
@@ -57,12 +54,12 @@ const char* TypeName(int type) {
     }
 }
 
-std::vector<Param> MapParams(const HeadlessHost& host) {
+std::vector<Param> MapParams(const ParamRecords& records) {
     std::vector<Param> out;
     bool inGroup = false;
-    for (int i = 1; i < host.paramCount(); ++i) {
-        const PF_ParamDef& d = host.registered(i);
-        const std::string name = nameOf(d);
+    for (int i = 1; i < records.paramCount(); ++i) {
+        const PF_ParamDef& d = records.registered(i);
+        const std::string name = ParamName(d);
         Param p;
         p.effectIndex = i;
         // One frei0r parameter of this effect parameter.

@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "host/lib/HeadlessHost.h"
+#include "host/lib/ParamRecords.h"
+#include "host/lib/ParamValue.h"
 
 namespace Tavrolin::Fill::Frei0r {
 
@@ -45,7 +46,7 @@ struct Param {
 };
 
 // The frei0r parameters of the effect's registered parameters, in order.
-std::vector<Param> MapParams(const HeadlessHost& host);
+std::vector<Param> MapParams(const ParamRecords& records);
 
 // A value as a frei0r host passes it: `number` for doubles and booleans,
 // `rgb` for colours, `text` for strings.

@@ -44,20 +44,21 @@
 #include "host/lib/CommandLog.h"
 #include "host/lib/Faults.h"
 #include "host/lib/HostTypes.h"
+#include "host/lib/ParamRecords.h"
 #include "host/lib/ParamStore.h"
 #include "host/lib/World.h"
 #include "sdk/HostSDK.h"
 
 namespace Tavrolin::Fill {
 
-class HeadlessHost {
+class HeadlessHost : public ParamRecords {
 public:
     // No module: the records and suites for direct calls.
     HeadlessHost();
     // Loads the module (RTLD_NOW | RTLD_NODELETE) and finds EntryPointFunc;
     // throws HostError with the loader's message when either fails.
     explicit HeadlessHost(const std::string& modulePath);
-    ~HeadlessHost();
+    ~HeadlessHost() override;
     HeadlessHost(const HeadlessHost&) = delete;
     HeadlessHost& operator=(const HeadlessHost&) = delete;
 
@@ -105,9 +106,9 @@ public:
     void setLayerParamEmpty(bool empty);
 
     // ---- parameters ----
-    int paramCount() const; // the layer at 0 included
+    int paramCount() const override; // the layer at 0 included
     // The record as the module added it (point defaults in percent).
-    const PF_ParamDef& registered(int index) const;
+    const PF_ParamDef& registered(int index) const override;
     // Appends a record as add_param does (no fault applies); returns its index.
     int addParam(const PF_ParamDef& def);
     // The value-holding parameter with this name (a group start shares its

@@ -54,8 +54,8 @@ bool held(PF_ParamType type) { return type == PF_Param_POPUP || type == PF_Param
 
 std::string named(int index, const PF_ParamDef& def) {
     std::string s = "parameter " + std::to_string(index);
-    const size_t n = strnlen(def.name, sizeof def.name);
-    if (n > 0) s += " \"" + std::string(def.name, n) + "\"";
+    const std::string name = ParamName(def);
+    if (!name.empty()) s += " \"" + name + "\"";
     return s;
 }
 
@@ -93,16 +93,7 @@ int ParamStore::add(const PF_ParamDef& def) {
 
 const PF_ParamDef& ParamStore::registered(int index) const { return at(index).def; }
 
-int ParamStore::indexOf(const std::string& name) const {
-    int group = -1;
-    for (size_t i = 0; i < mParams.size(); ++i) {
-        const PF_ParamDef& d = mParams[i].def;
-        if (strncmp(d.name, name.c_str(), sizeof d.name) != 0 || name.size() >= sizeof d.name) continue;
-        if (d.param_type != PF_Param_GROUP_START && d.param_type != PF_Param_GROUP_END) return int(i);
-        if (group < 0) group = int(i);
-    }
-    return group;
-}
+int ParamStore::indexOf(const std::string& name) const { return FindParam(*this, name); }
 
 // A value the record cannot hold would otherwise wrap (a point at 40000
 // pixels turning into one at -25536) or reach lround with NaN.

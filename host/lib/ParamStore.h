@@ -3,40 +3,29 @@
 // Not locked: the host holds its lock around every use.
 #pragma once
 
-#include <array>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "host/lib/ParamRecords.h"
+#include "host/lib/ParamValue.h"
 #include "sdk/AEGPSuites.h"
 #include "sdk/PFRecords.h"
 
 namespace Tavrolin::Fill {
 
-// A parameter value in user units: scalar types use c[0] (pop-up choice
-// 1-based, checkbox 0/1, slider, fixed and float slider values, angle in
-// degrees); points c[0], c[1] (and c[2] for 3D) in layer pixels; colours
-// c = {alpha, red, green, blue} in 0..255.
-struct ParamValue {
-    std::array<double, 4> c{};
-
-    static ParamValue scalar(double v) { return {{v, 0, 0, 0}}; }
-    static ParamValue point(double x, double y) { return {{x, y, 0, 0}}; }
-    static ParamValue point3(double x, double y, double z) { return {{x, y, z, 0}}; }
-    static ParamValue color(PF_Pixel8 p) { return {{double(p.alpha), double(p.red), double(p.green), double(p.blue)}}; }
-};
-
-class ParamStore {
+class ParamStore final : public ParamRecords {
 public:
     // Parameter 0, the input layer, is there from the start.
     ParamStore();
 
     int count() const { return int(mParams.size()); }
+    int paramCount() const override { return count(); }
     // Appends a record as add_param does; returns its index.
     int add(const PF_ParamDef& def);
     // The record as added (point defaults in percent). Throws HostError for
     // an index that names no parameter.
-    const PF_ParamDef& registered(int index) const;
+    const PF_ParamDef& registered(int index) const override;
     // The value-holding parameter with this name (a group start shares its
     // name with the colour after it; the colour wins); -1 when none.
     int indexOf(const std::string& name) const;

@@ -2,8 +2,8 @@
 // value inside what the parameter allows or refuses with a UsageError, and
 // never throws anything else, reads out of bounds or aborts (the sanitizers
 // watch). The first byte picks the parameter kind, the rest is the text;
-// the same text is read as a size, a key, a frame range, a rate and a
-// file name pattern too.
+// the same text is read as a setting "NAME=VALUE" against the records, a
+// size, a key, a frame range, a rate and a file name pattern too.
 
 #include <algorithm>
 #include <cmath>
@@ -30,40 +30,55 @@ constexpr int kLayerWidth = 320, kLayerHeight = 200;
     std::abort();
 }
 
-PF_ParamDef record(PF_ParamType type) {
+PF_ParamDef record(PF_ParamType type, const char* name = "") {
     PF_ParamDef d;
     std::memset(&d, 0, sizeof d);
     d.param_type = type;
+    std::strncpy(d.name, name, sizeof d.name - 1);
     return d;
 }
 
-// The kinds of parameter the effect has, as hand-made records.
+// The kinds of parameter the effect has, as hand-made records named as the
+// effect might name them. The seeds' first bytes pick from this order.
 std::vector<PF_ParamDef> records() {
     std::vector<PF_ParamDef> all;
-    PF_ParamDef popup = record(PF_Param_POPUP);
+    PF_ParamDef popup = record(PF_Param_POPUP, "Fill Type");
     popup.u.pd.namesptr = "Solid Color|Linear Gradient|Radial Gradient|Sweep Gradient";
     popup.u.pd.num_choices = 4;
     all.push_back(popup);
-    PF_ParamDef numbers = record(PF_Param_POPUP);
+    PF_ParamDef numbers = record(PF_Param_POPUP, "Color Stop Amount");
     numbers.u.pd.namesptr = "2|3|4|5|6|7|8|9|10|11";
     numbers.u.pd.num_choices = 10;
     all.push_back(numbers);
-    all.push_back(record(PF_Param_COLOR));
-    all.push_back(record(PF_Param_POINT));
-    all.push_back(record(PF_Param_ANGLE));
-    PF_ParamDef percent = record(PF_Param_FLOAT_SLIDER);
+    all.push_back(record(PF_Param_COLOR, "Color 1"));
+    all.push_back(record(PF_Param_POINT, "Gradient Start"));
+    all.push_back(record(PF_Param_ANGLE, "Focal Offset Angle"));
+    PF_ParamDef percent = record(PF_Param_FLOAT_SLIDER, "Opacity 1");
     percent.u.fs_d.valid_min = 0;
     percent.u.fs_d.valid_max = 100;
     percent.u.fs_d.display_flags = PF_ValueDisplayFlag_PERCENT;
     all.push_back(percent);
-    PF_ParamDef plain = record(PF_Param_FLOAT_SLIDER);
+    PF_ParamDef plain = record(PF_Param_FLOAT_SLIDER, "Radial Radius");
     plain.u.fs_d.valid_min = 0;
     plain.u.fs_d.valid_max = 30000;
     all.push_back(plain);
-    all.push_back(record(PF_Param_CHECKBOX));
-    all.push_back(record(PF_Param_SLIDER));
-    all.push_back(record(PF_Param_GROUP_START));
+    all.push_back(record(PF_Param_CHECKBOX, "Visible"));
+    all.push_back(record(PF_Param_SLIDER, "Count"));
+    all.push_back(record(PF_Param_GROUP_START, "Stops"));
     return all;
+}
+
+// The same records as a host holds them: the layer at 0, and each colour in
+// a group of its name (the group start shares the colour's name, as the
+// stops' groups do).
+ParamList hostRecords(const std::vector<PF_ParamDef>& kinds) {
+    std::vector<PF_ParamDef> all{record(PF_Param_LAYER)};
+    for (const PF_ParamDef& d : kinds) {
+        if (d.param_type == PF_Param_COLOR) all.push_back(record(PF_Param_GROUP_START, d.name));
+        all.push_back(d);
+        if (d.param_type == PF_Param_COLOR) all.push_back(record(PF_Param_GROUP_END));
+    }
+    return ParamList(all);
 }
 
 // What a value read for `d` must satisfy.
@@ -96,11 +111,23 @@ void checkValue(const PF_ParamDef& d, const ParamValue& v, const std::string& te
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::vector<PF_ParamDef> kRecords = records();
+    static const ParamList kHost = hostRecords(kRecords);
     if (size == 0) return 0;
     const PF_ParamDef& d = kRecords[data[0] % kRecords.size()];
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
         checkValue(d, ParseParamValue(d, "Fuzzed", text, kLayerWidth, kLayerHeight), text);
+    } catch (const UsageError&) {}
+    // A setting finds a record that holds a value, under the name it gave in
+    // some case, and reads a value that record allows.
+    try {
+        const ParamSetting setting = ParseSetting(kHost, text, kLayerWidth, kLayerHeight);
+        if (setting.index < 1 || setting.index >= kHost.paramCount()) broken("a setting of no parameter", text);
+        const PF_ParamDef& found = kHost.registered(setting.index);
+        if (IsGroup(found) || setting.name != ParamName(found) ||
+            !EqualNoCase(setting.name, Trim(text.substr(0, text.find('=')))))
+            broken("a setting of another parameter", text);
+        checkValue(found, setting.value, text);
     } catch (const UsageError&) {}
     // The pieces the commands use on their own.
     double argb[4];

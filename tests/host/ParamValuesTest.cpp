@@ -159,5 +159,67 @@ TEST(ParamValues, PercentSlidersTakeTheSignOrNot) {
     EXPECT_THROW(ParseParamValue(def, "Radial Radius", "50%", 320, 200), UsageError);
 }
 
+PF_ParamDef Named(PF_ParamType type, const char* name) {
+    PF_ParamDef def;
+    std::memset(&def, 0, sizeof def);
+    def.param_type = type;
+    std::strncpy(def.name, name, sizeof def.name - 1);
+    return def;
+}
+
+// Names are read against hand-made records, no module behind them: the exact
+// name first, then the one name equal in any case; a group start gives way to
+// the colour of its name; the message says what to write instead.
+TEST(ParamValues, NamesFindTheirParameterOrSayWhatIsThere) {
+    PF_ParamDef fill = Named(PF_Param_POPUP, "Fill Type");
+    fill.u.pd.namesptr = "Solid Color|Linear Gradient";
+    fill.u.pd.num_choices = 2;
+    const ParamList records({Named(PF_Param_LAYER, ""), fill, Named(PF_Param_GROUP_START, "Color 1"),
+                             Named(PF_Param_COLOR, "Color 1"), Named(PF_Param_GROUP_END, ""),
+                             Named(PF_Param_GROUP_START, "Stops"), Named(PF_Param_SLIDER, "Mix"),
+                             Named(PF_Param_SLIDER, "MIX")});
+    struct Row {
+        const char* name;
+        int index; // 0 when refused
+        const char* message;
+    };
+    const Row rows[] = {
+        {"Fill Type", 1, ""},
+        {"fill TYPE", 1, ""},
+        {"Color 1", 3, ""},
+        {"COLOR 1", 3, ""},
+        {"Stops", 5, ""}, // a group alone is found; its value is refused later
+        {"MIX", 7, ""}, // the exact name wins over the case-blind one
+        {"mix", 0, "the name \"mix\" fits \"Mix\", \"MIX\": give it as the effect spells it"},
+        {"Fill Typ", 0, "no parameter named \"Fill Typ\": did you mean \"Fill Type\"?"},
+        {"Stop", 0, "no parameter named \"Stop\" (tqfill params lists them)"}, // groups are no hint
+        {"", 0, "no parameter name before the \"=\" (tqfill params lists them)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.index) {
+            EXPECT_EQ(ParamIndex(records, row.name), row.index);
+            continue;
+        }
+        try {
+            ParamIndex(records, row.name);
+            ADD_FAILURE() << "found";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), row.message);
+        }
+    }
+
+    const ParamSetting setting = ParseSetting(records, " fill type = linear gradient", 320, 200);
+    EXPECT_EQ(setting.index, 1);
+    EXPECT_EQ(setting.name, "Fill Type"); // as the effect spells it
+    EXPECT_EQ(setting.value.c[0], 2.0);
+    try {
+        ParseSetting(records, "Stops=1", 320, 200);
+        ADD_FAILURE() << "a group took a value";
+    } catch (const UsageError& e) {
+        EXPECT_EQ(std::string(e.what()), "\"Stops\" holds no value that can be set");
+    }
+}
+
 } // namespace
 } // namespace Tavrolin::Fill::Cli

@@ -12,6 +12,7 @@
 
 #include "frei0r/Frei0rKit.h"
 #include "host/frei0r/Frei0rParams.h"
+#include "host/lib/HeadlessHost.h"
 #include "support/TempDir.h"
 
 namespace Tavrolin::Fill::Test {
