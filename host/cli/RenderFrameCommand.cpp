@@ -22,10 +22,9 @@ public:
                            "WxH pixels with --size), and writes OUT.png.",
                            nullptr,
                            {"OUT.png",
-                            "the frame: a .png file, replaced whole and only on success, keeping its mode; a device, "
-                            "FIFO or socket is written in place; - for standard output. Its folder must exist: one "
-                            "picture's path with a folder that is not there is more likely a slip than a wish for a "
-                            "new folder",
+                            std::string("the frame: ") + kPictureOutputHelp +
+                                ". Its folder must exist: one picture's path with a folder that is not there is more "
+                                "likely a slip than a wish for a new folder",
                             "no output file: give -o OUT.png", true, true}) {
         app()
             .add_option_function<std::string>(
