@@ -8,6 +8,13 @@
 
 namespace Tavrolin::Fill::Cli {
 
+std::string AboutText(const std::string& modulePath) {
+    ModuleOutput quiet;
+    const auto host = LoadModule(modulePath);
+    if (const PF_Err e = host->about()) throw EffectError("the effect answered about with error " + std::to_string(e));
+    return host->lastCommand().returnMsg;
+}
+
 namespace {
 
 class AboutCommand : public Command {
@@ -17,14 +24,7 @@ public:
                   "Prints the effect's about text, its line break shown as a new line.") {}
 
     int run(std::ostream& out, std::ostream&) override {
-        std::string text;
-        {
-            ModuleOutput quiet;
-            const auto host = LoadModule(mModule);
-            if (const PF_Err e = host->about())
-                throw EffectError("the effect answered with error " + std::to_string(e));
-            text = host->lastCommand().returnMsg;
-        }
+        std::string text = AboutText(mModule);
         for (char& c : text)
             if (c == '\r') c = '\n';
         out << text << "\n";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace Tavrolin::Fill::Cli {
 
@@ -34,5 +35,16 @@ class EffectError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Throws `e` again as the same kind of error (any other kind as a
+// runtime_error), its message followed by `more`: for a second failure found
+// while the first was being handled, so that neither reason is lost.
+[[noreturn]] inline void RethrowAdding(const std::exception& e, const std::string& more) {
+    const std::string message = e.what() + more;
+    if (dynamic_cast<const UsageError*>(&e)) throw UsageError(message);
+    if (dynamic_cast<const FileError*>(&e)) throw FileError(message);
+    if (dynamic_cast<const EffectError*>(&e)) throw EffectError(message);
+    throw std::runtime_error(message);
+}
 
 } // namespace Tavrolin::Fill::Cli

@@ -32,6 +32,11 @@ std::vector<std::string> ModuleSearchPaths();
 // why when it cannot be loaded.
 std::unique_ptr<HeadlessHost> LoadModule(const std::string& path);
 
+// The effect's about text ("NAME vX.Y\rDESCRIPTION"), asked of the module at
+// `modulePath` with what it prints kept aside. Throws FileError when it
+// cannot be loaded, EffectError when the effect refuses.
+std::string AboutText(const std::string& modulePath);
+
 // One subcommand: its options, bound to its members, and what it does with
 // them once the command line has been read.
 class Command {
@@ -79,7 +84,7 @@ CommandList MakeCommands(CLI::App& app);
 
 std::unique_ptr<Command> MakeAboutCommand(CLI::App& app);
 std::unique_ptr<Command> MakeParamsCommand(CLI::App& app);
-std::unique_ptr<Command> MakeRenderCommand(CLI::App& app);
+std::unique_ptr<Command> MakeRenderFrameCommand(CLI::App& app);
 std::unique_ptr<Command> MakeSequenceCommand(CLI::App& app);
 std::unique_ptr<Command> MakeGalleryCommand(CLI::App& app);
 

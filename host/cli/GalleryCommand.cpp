@@ -55,13 +55,10 @@ const char* const kDescription =
 class GalleryCommand : public RenderingCommand {
 public:
     explicit GalleryCommand(CLI::App& parent)
-        : RenderingCommand(parent, "gallery", "draw every fill type with every blend mode in one picture", kDescription,
-                           nullptr,
-                           {"OUT.png",
-                            "the gallery: a .png file, replaced whole and only on success, keeping its mode; a "
-                            "device, FIFO or socket is written in place; - for standard output. Its folder must "
-                            "exist, as for render",
-                            "no output file: give -o OUT.png", false, false}) {
+        : RenderingCommand(
+              parent, "gallery", "draw every fill type with every blend mode in one picture", kDescription, nullptr,
+              {"OUT.png", std::string("the gallery: ") + kPictureOutputHelp + ". Its folder must exist, as for render",
+               "no output file: give -o OUT.png", false, false}) {
         app()
             .add_option_function<std::string>(
                 "--cell",

@@ -25,77 +25,124 @@ std::string Number(double v) {
 
 std::string Fixed(PF_Fixed v) { return Number(v / 65536.0); }
 
-const char* TypeName(PF_ParamType type) {
-    switch (type) {
-    case PF_Param_LAYER: return "layer";
-    case PF_Param_SLIDER: return "slider";
-    case PF_Param_FIX_SLIDER: return "fixed slider";
-    case PF_Param_ANGLE: return "angle";
-    case PF_Param_CHECKBOX: return "checkbox";
-    case PF_Param_COLOR: return "color";
-    case PF_Param_POINT: return "point";
-    case PF_Param_POPUP: return "popup";
-    case PF_Param_FLOAT_SLIDER: return "float slider";
-    case PF_Param_GROUP_START: return "group start";
-    case PF_Param_GROUP_END: return "group end";
-    case PF_Param_POINT_3D: return "3D point";
-    default: return "unknown";
-    }
-}
-
 std::string Hex(PF_Pixel8 p) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X%02X", p.alpha, p.red, p.green, p.blue);
     return buffer;
 }
 
-void Describe(const PF_ParamDef& d, std::string& dflt, std::string& range) {
-    dflt = range = "-";
-    switch (d.param_type) {
-    case PF_Param_POPUP: {
-        const std::vector<std::string> choices = SplitChoices(d.u.pd.namesptr);
-        const int k = d.u.pd.dephault;
-        dflt = std::to_string(k);
-        if (k >= 1 && size_t(k) <= choices.size()) dflt += " (" + choices[size_t(k) - 1] + ")";
-        range = std::to_string(d.u.pd.num_choices) + " choices: " + (d.u.pd.namesptr ? d.u.pd.namesptr : "");
-        break;
-    }
-    case PF_Param_COLOR: dflt = Hex(d.u.cd.dephault); break;
-    case PF_Param_POINT:
-        dflt = Fixed(d.u.td.x_dephault) + "%, " + Fixed(d.u.td.y_dephault) + "%";
-        range = d.u.td.restrict_bounds ? "within the layer" : "unbounded";
-        break;
-    case PF_Param_POINT_3D:
-        dflt = Number(d.u.point3d_d.x_dephault) + ", " + Number(d.u.point3d_d.y_dephault) + ", " +
-               Number(d.u.point3d_d.z_dephault);
-        break;
-    case PF_Param_ANGLE:
-        dflt = Fixed(d.u.ad.dephault) + " deg";
-        if (d.u.ad.valid_min != 0 || d.u.ad.valid_max != 0)
-            range = Fixed(d.u.ad.valid_min) + " to " + Fixed(d.u.ad.valid_max) + " deg";
-        break;
-    case PF_Param_CHECKBOX: dflt = d.u.bd.dephault ? "on" : "off"; break;
-    case PF_Param_SLIDER:
-        dflt = std::to_string(d.u.sd.dephault);
-        range = std::to_string(d.u.sd.valid_min) + " to " + std::to_string(d.u.sd.valid_max) + " (slider " +
-                std::to_string(d.u.sd.slider_min) + " to " + std::to_string(d.u.sd.slider_max) + ")";
-        break;
-    case PF_Param_FIX_SLIDER:
-        dflt = Fixed(d.u.fd.dephault);
-        range = Fixed(d.u.fd.valid_min) + " to " + Fixed(d.u.fd.valid_max) + " (slider " + Fixed(d.u.fd.slider_min) +
-                " to " + Fixed(d.u.fd.slider_max) + ")";
-        break;
-    case PF_Param_FLOAT_SLIDER: {
-        const bool percent = (d.u.fs_d.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
-        const std::string unit = percent ? "%" : "";
-        dflt = Number(d.u.fs_d.dephault) + unit;
-        range = Number(d.u.fs_d.valid_min) + " to " + Number(d.u.fs_d.valid_max) + unit + " (slider " +
-                Number(d.u.fs_d.slider_min) + " to " + Number(d.u.fs_d.slider_max) + ", " +
-                std::to_string(d.u.fs_d.precision) + (d.u.fs_d.precision == 1 ? " decimal)" : " decimals)");
-        break;
-    }
-    default: break;
-    }
+double FixedValue(PF_Fixed v) { return v / 65536.0; }
+
+// What a parameter's definition says, in the listing's words and as the
+// JSON record's members.
+struct Described {
+    std::string dflt = "-", range = "-";
+    // "default" as -s takes it back (a pop-up's choice text, a colour's
+    // #AARRGGBB, a point's "X%,Y%"), the range and the choices.
+    nlohmann::json fields = nlohmann::json::object();
+};
+
+// A slider's default and range in both forms; `text` writes a number as the
+// listing shows it, `unit` follows the default and the valid range, `more`
+// ends the slider's range.
+template <class T, class Text>
+void DescribeSlider(Described& out, T dflt, T min, T max, T sliderMin, T sliderMax, Text text,
+                    const std::string& unit = "", const std::string& more = "") {
+    out.dflt = text(dflt) + unit;
+    out.range =
+        text(min) + " to " + text(max) + unit + " (slider " + text(sliderMin) + " to " + text(sliderMax) + more + ")";
+    out.fields = {{"default", dflt}, {"min", min}, {"max", max}, {"sliderMin", sliderMin}, {"sliderMax", sliderMax}};
+}
+
+std::string Decimal(A_long v) { return std::to_string(v); }
+
+// One row per parameter type: its name, and what of a definition both the
+// listing and the JSON show (nothing beyond the name where `describe` is
+// null).
+struct ParamKind {
+    PF_ParamType type;
+    const char* name;
+    void (*describe)(const PF_ParamDef& d, Described& out);
+};
+
+const ParamKind kParamKinds[] = {
+    {PF_Param_LAYER, "layer", nullptr},
+    {PF_Param_SLIDER, "slider",
+     [](const PF_ParamDef& d, Described& out) {
+         const auto& s = d.u.sd;
+         DescribeSlider(out, s.dephault, s.valid_min, s.valid_max, s.slider_min, s.slider_max, Decimal);
+     }},
+    {PF_Param_FIX_SLIDER, "fixed slider",
+     [](const PF_ParamDef& d, Described& out) {
+         const auto& s = d.u.fd;
+         DescribeSlider(out, FixedValue(s.dephault), FixedValue(s.valid_min), FixedValue(s.valid_max),
+                        FixedValue(s.slider_min), FixedValue(s.slider_max), Number);
+     }},
+    {PF_Param_ANGLE, "angle",
+     [](const PF_ParamDef& d, Described& out) {
+         const auto& a = d.u.ad;
+         out.dflt = Fixed(a.dephault) + " deg";
+         out.fields["default"] = FixedValue(a.dephault);
+         if (a.valid_min == 0 && a.valid_max == 0) return;
+         out.range = Fixed(a.valid_min) + " to " + Fixed(a.valid_max) + " deg";
+         out.fields["min"] = FixedValue(a.valid_min);
+         out.fields["max"] = FixedValue(a.valid_max);
+     }},
+    {PF_Param_CHECKBOX, "checkbox",
+     [](const PF_ParamDef& d, Described& out) {
+         out.dflt = d.u.bd.dephault ? "on" : "off";
+         out.fields["default"] = d.u.bd.dephault != 0;
+     }},
+    {PF_Param_COLOR, "color",
+     [](const PF_ParamDef& d, Described& out) {
+         out.dflt = Hex(d.u.cd.dephault);
+         out.fields["default"] = out.dflt;
+     }},
+    {PF_Param_POINT, "point",
+     [](const PF_ParamDef& d, Described& out) {
+         const auto& t = d.u.td;
+         out.dflt = Fixed(t.x_dephault) + "%, " + Fixed(t.y_dephault) + "%";
+         out.range = t.restrict_bounds ? "within the layer" : "unbounded";
+         out.fields["default"] = Fixed(t.x_dephault) + "%," + Fixed(t.y_dephault) + "%";
+         out.fields["restrictBounds"] = t.restrict_bounds != 0;
+     }},
+    {PF_Param_POPUP, "popup",
+     [](const PF_ParamDef& d, Described& out) {
+         const std::vector<std::string> choices = SplitChoices(d.u.pd.namesptr);
+         const int k = d.u.pd.dephault;
+         out.dflt = std::to_string(k);
+         out.range = std::to_string(d.u.pd.num_choices) + " choices: " + (d.u.pd.namesptr ? d.u.pd.namesptr : "");
+         out.fields["choices"] = choices;
+         if (k < 1 || size_t(k) > choices.size()) return;
+         out.dflt += " (" + choices[size_t(k) - 1] + ")";
+         out.fields["default"] = choices[size_t(k) - 1];
+     }},
+    {PF_Param_FLOAT_SLIDER, "float slider",
+     [](const PF_ParamDef& d, Described& out) {
+         const auto& s = d.u.fs_d;
+         const bool percent = (s.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
+         DescribeSlider(out, s.dephault, s.valid_min, s.valid_max, s.slider_min, s.slider_max, Number,
+                        percent ? "%" : "",
+                        ", " + std::to_string(s.precision) + (s.precision == 1 ? " decimal" : " decimals"));
+         out.fields["precision"] = s.precision;
+         out.fields["percent"] = percent;
+     }},
+    {PF_Param_GROUP_START, "group start", nullptr},
+    {PF_Param_GROUP_END, "group end", nullptr},
+    {PF_Param_POINT_3D, "3D point",
+     [](const PF_ParamDef& d, Described& out) {
+         const auto& p = d.u.point3d_d;
+         out.dflt = Number(p.x_dephault) + ", " + Number(p.y_dephault) + ", " + Number(p.z_dephault);
+         out.fields["default"] = {p.x_dephault, p.y_dephault, p.z_dephault};
+     }},
+};
+
+const ParamKind kUnknownKind = {static_cast<PF_ParamType>(-1), "unknown", nullptr};
+
+const ParamKind& KindOf(PF_ParamType type) {
+    for (const ParamKind& kind : kParamKinds)
+        if (kind.type == type) return kind;
+    return kUnknownKind;
 }
 
 void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
@@ -113,64 +160,6 @@ void PrintTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
         }
         out << line << "\n";
     }
-}
-
-double FixedValue(PF_Fixed v) { return v / 65536.0; }
-
-// One parameter for scripts. "default" is given as `-s NAME=VALUE` takes it
-// back: a pop-up's choice text, a colour's #AARRGGBB, a point's "X%,Y%".
-nlohmann::json Record(const PF_ParamDef& d, int index, const std::string& name, bool shown) {
-    nlohmann::json r = {{"index", index}, {"name", name}, {"type", TypeName(d.param_type)}, {"shown", shown}};
-    switch (d.param_type) {
-    case PF_Param_POPUP: {
-        const std::vector<std::string> choices = SplitChoices(d.u.pd.namesptr);
-        r["choices"] = choices;
-        const int k = d.u.pd.dephault;
-        if (k >= 1 && size_t(k) <= choices.size()) r["default"] = choices[size_t(k) - 1];
-        break;
-    }
-    case PF_Param_COLOR: r["default"] = Hex(d.u.cd.dephault); break;
-    case PF_Param_POINT:
-        r["default"] = Fixed(d.u.td.x_dephault) + "%," + Fixed(d.u.td.y_dephault) + "%";
-        r["restrictBounds"] = d.u.td.restrict_bounds != 0;
-        break;
-    case PF_Param_POINT_3D:
-        r["default"] = {d.u.point3d_d.x_dephault, d.u.point3d_d.y_dephault, d.u.point3d_d.z_dephault};
-        break;
-    case PF_Param_ANGLE:
-        r["default"] = FixedValue(d.u.ad.dephault);
-        if (d.u.ad.valid_min != 0 || d.u.ad.valid_max != 0) {
-            r["min"] = FixedValue(d.u.ad.valid_min);
-            r["max"] = FixedValue(d.u.ad.valid_max);
-        }
-        break;
-    case PF_Param_CHECKBOX: r["default"] = d.u.bd.dephault != 0; break;
-    case PF_Param_SLIDER:
-        r["default"] = d.u.sd.dephault;
-        r["min"] = d.u.sd.valid_min;
-        r["max"] = d.u.sd.valid_max;
-        r["sliderMin"] = d.u.sd.slider_min;
-        r["sliderMax"] = d.u.sd.slider_max;
-        break;
-    case PF_Param_FIX_SLIDER:
-        r["default"] = FixedValue(d.u.fd.dephault);
-        r["min"] = FixedValue(d.u.fd.valid_min);
-        r["max"] = FixedValue(d.u.fd.valid_max);
-        r["sliderMin"] = FixedValue(d.u.fd.slider_min);
-        r["sliderMax"] = FixedValue(d.u.fd.slider_max);
-        break;
-    case PF_Param_FLOAT_SLIDER:
-        r["default"] = d.u.fs_d.dephault;
-        r["min"] = d.u.fs_d.valid_min;
-        r["max"] = d.u.fs_d.valid_max;
-        r["sliderMin"] = d.u.fs_d.slider_min;
-        r["sliderMax"] = d.u.fs_d.slider_max;
-        r["precision"] = d.u.fs_d.precision;
-        r["percent"] = (d.u.fs_d.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
-        break;
-    default: break;
-    }
-    return r;
 }
 
 // The frei0r parameters that set effect parameter `index`: a colour on its
@@ -248,8 +237,9 @@ public:
             const std::vector<Frei0r::Param> frei0r = Frei0r::MapParams(host);
             for (int i = 0; i < host.paramCount(); ++i) {
                 const PF_ParamDef& d = host.registered(i);
-                std::string dflt, range;
-                Describe(d, dflt, range);
+                const ParamKind& kind = KindOf(d.param_type);
+                Described described;
+                if (kind.describe) kind.describe(d, described);
                 // A module may fill all 32 bytes of the name: read no further.
                 const std::string name(d.name, strnlen(d.name, sizeof d.name));
                 std::string frei0rNames, frei0rMappings;
@@ -259,10 +249,14 @@ public:
                     frei0rMappings += (frei0rMappings.empty() ? "" : "; ") + p->mapping;
                     twins.push_back({{"name", p->name}, {"type", Frei0r::TypeName(p->type)}, {"mapping", p->mapping}});
                 }
-                rows.push_back({std::to_string(i), name.empty() ? "-" : name, TypeName(d.param_type), dflt, range,
-                                frei0rNames.empty() ? "-" : frei0rNames, frei0rMappings.empty() ? "-" : frei0rMappings,
-                                host.isHidden(i) ? "no" : "yes"});
-                nlohmann::json record = Record(d, i, name, !host.isHidden(i));
+                rows.push_back({std::to_string(i), name.empty() ? "-" : name, kind.name, described.dflt,
+                                described.range, frei0rNames.empty() ? "-" : frei0rNames,
+                                frei0rMappings.empty() ? "-" : frei0rMappings, host.isHidden(i) ? "no" : "yes"});
+                nlohmann::json record = described.fields;
+                record["index"] = i;
+                record["name"] = name;
+                record["type"] = kind.name;
+                record["shown"] = !host.isHidden(i);
                 record["frei0r"] = twins;
                 records.push_back(record);
             }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <cstdint>
 #include <cstring>
 #include <future>
@@ -142,7 +143,10 @@ private:
         } else {
             if (!FramePattern::parse(mOutput, mPattern, error)) fail(error);
             if (!CheckOutputFormat(mPattern.name(mRange.first), error)) fail(error);
-            makeFolder(mPattern.folder());
+            // A missing folder is made: the tasks of a farm that start
+            // together on a new shot expect it; failed() takes it back.
+            if (!CheckOutputFolder(mPattern.folder(), MissingFolder::Make, mMadeFolders, error))
+                throw FileError("cannot write " + mOutput + ": " + error);
         }
 
         mTodo.clear();
@@ -172,36 +176,6 @@ private:
                 fail("frame " + std::to_string(n) + " would be written over its own input frame " + plate +
                      ": give -o another pattern");
         }
-    }
-
-    // The frames' folder, made with its parents when missing; the folders
-    // made are noted so that a run that writes nothing can take them back.
-    void makeFolder(const std::string& folder) {
-        std::vector<std::string> missing;
-        for (std::string at = folder;;) {
-            struct stat info {};
-            if (stat(at.c_str(), &info) == 0) {
-                if (!S_ISDIR(info.st_mode))
-                    throw FileError("cannot write frames into the folder " + folder + ": " + at + " is not a folder");
-                break;
-            }
-            if (errno != ENOENT)
-                throw FileError("cannot write frames into the folder " + folder + ": " + std::strerror(errno));
-            missing.push_back(at);
-            const size_t slash = at.find_last_of('/');
-            if (slash == std::string::npos) break;
-            at = slash == 0 ? "/" : at.substr(0, slash);
-        }
-        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-            // Another task of the same farm may make it at the same moment.
-            if (mkdir(it->c_str(), 0777) == 0)
-                mMadeFolders.push_back(*it);
-            else if (errno != EEXIST)
-                throw FileError("cannot make the folder " + *it + ": " + std::strerror(errno));
-        }
-        errno = 0;
-        if (access(folder.c_str(), W_OK | X_OK) != 0)
-            throw FileError("cannot write frames into the folder " + folder + ": " + std::strerror(errno));
     }
 
     void failed() override {
@@ -243,6 +217,11 @@ private:
         const std::size_t wanted = EncoderPool::DefaultBound(threads, static_cast<std::size_t>(picture));
         if (budget == UINT64_MAX || budget >= used + wanted) return wanted;
         return static_cast<std::size_t>(std::max(picture, budget > used ? budget - used : 0));
+    }
+
+    // " (K of N frames written)", for the message of a failed run.
+    static std::string written(const EncoderPool& pool, long total) {
+        return " (" + std::to_string(pool.written()) + " of " + plural(total, "frame", "frames") + " written)";
     }
 
     std::optional<ArgbImage> render(Session& session, std::ostream& err) override {
@@ -292,16 +271,16 @@ private:
                 if (!pool.submit(std::move(handed))) break;
                 progress.show(pool.written());
             }
-        } catch (...) {
+        } catch (const std::exception& e) {
             // The frames rendered before the failure are finished: they land.
-            std::string ignored;
-            pool.finish(ignored);
-            throw;
+            // A write that failed meanwhile is said beside what stopped the
+            // loop: both files or steps are named.
+            std::string writeError;
+            if (pool.finish(writeError)) throw;
+            RethrowAdding(e, "; " + writeError + written(pool, total));
         }
         std::string error;
-        if (!pool.finish(error))
-            throw FileError(error + " (" + std::to_string(pool.written()) + " of " + plural(total, "frame", "frames") +
-                            " written)");
+        if (!pool.finish(error)) throw FileError(error + written(pool, total));
         progress.show(total);
         progress.finish();
         return std::nullopt;

@@ -127,6 +127,10 @@ const char* const RenderingCommand::kSetHelp =
     "  slider    a number within its range; one shown in percent takes 50 or 50%\n"
     "  checkbox  on or off";
 
+const char* const RenderingCommand::kPictureOutputHelp =
+    "a .png file, replaced whole and only on success, keeping its mode; a device, FIFO or socket is written in place; "
+    "- for standard output";
+
 const char* const RenderingCommand::kKeyHelp =
     "a keyframe: the parameter takes VALUE at SECONDS; between keys values change linearly (pop-ups and "
     "checkboxes keep the earlier key's value), before the first key and after the last they hold";

@@ -100,7 +100,7 @@ public:
 protected:
     struct Shape {
         const char* outputName; // "OUT.png" or "PATTERN"
-        const char* outputHelp;
+        std::string outputHelp;
         const char* whenNoOutput; // the message when -o is missing
         bool takesValues; // -s NAME=VALUE and -k NAME@SECONDS=VALUE
         bool takesDownsample; // --downsample N
@@ -146,6 +146,8 @@ protected:
     // Help texts shared by the commands that take values.
     static const char* const kSetHelp;
     static const char* const kKeyHelp;
+    // What -o of one picture takes, after "the frame: " or the like.
+    static const char* const kPictureOutputHelp;
 
     // -i as given: empty for the built-in picture, "-" for standard input.
     const std::string& input() const { return mInput; }

@@ -1,14 +1,15 @@
 // tqfill: drives the effect module through the headless host.
 #include <exception>
-#include <memory>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "host/cli/Commands.h"
 #include "host/cli/ParamValues.h"
-#include "host/lib/HeadlessHost.h"
 
 namespace Tavrolin::Fill::Cli {
 
@@ -16,7 +17,7 @@ CommandList MakeCommands(CLI::App& app) {
     CommandList commands;
     commands.push_back(MakeAboutCommand(app));
     commands.push_back(MakeParamsCommand(app));
-    commands.push_back(MakeRenderCommand(app));
+    commands.push_back(MakeRenderFrameCommand(app));
     commands.push_back(MakeSequenceCommand(app));
     commands.push_back(MakeGalleryCommand(app));
     return commands;
@@ -130,24 +131,53 @@ std::string parseMessage(const CLI::ParseError& e, const Command* command) {
 int printVersion(std::ostream& out) {
     out << "tqfill " << TQ_VERSION << "\n";
     std::string about;
-    {
-        ModuleOutput quiet;
-        std::unique_ptr<HeadlessHost> host;
-        try {
-            host = LoadModule(DefaultModulePath());
-        } catch (const FileError& e) {
-            std::string places;
-            for (const std::string& p : ModuleSearchPaths()) places += (places.empty() ? "" : " or ") + p;
-            out << "no effect module: looked for " << places << " (" << e.what() << ")\n";
-            return kExitDone;
-        }
-        if (const PF_Err e = host->about())
-            throw EffectError("the effect answered about with error " + std::to_string(e));
-        about = host->lastCommand().returnMsg;
+    try {
+        about = AboutText(DefaultModulePath());
+    } catch (const FileError& e) {
+        std::string places;
+        for (const std::string& p : ModuleSearchPaths()) places += (places.empty() ? "" : " or ") + p;
+        out << "no effect module: looked for " << places << " (" << e.what() << ")\n";
+        return kExitDone;
     }
     // "NAME vX.Y\rDESCRIPTION": the first line.
     out << about.substr(0, about.find_first_of("\r\n")) << "\n";
     return kExitDone;
+}
+
+// Reads the command line into `app`, `command` the one it names (null for
+// none). The status to end with when that is all there is to do: help was
+// asked for, or a mistake was found and said; none when a command (or
+// --version) is to run.
+std::optional<int> readCommandLine(CLI::App& app, int argc, char** argv, const CommandList& commands,
+                                   Command*& command) {
+    const auto selected = [&]() -> Command* {
+        for (const auto& c : commands)
+            if (c->app().parsed()) return c.get();
+        return nullptr;
+    };
+    if (const std::string early = optionBeforeCommand(argc, argv, commands); !early.empty())
+        return usageError(nullptr, early);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        command = selected(); // names the command should writing the help fail
+        WriteStandardOutput(app.help());
+        return kExitDone;
+    } catch (const CLI::ParseError& e) {
+        // A misspelt option explains a missing one better than its absence.
+        if (const Command* c = selected(); c && dynamic_cast<const CLI::RequiredError*>(&e))
+            for (const std::string& a : c->app().remaining())
+                if (a.size() > 1 && a[0] == '-') return usageError(c, leftoverMessage(a, app, commands, c));
+        return usageError(selected(), parseMessage(e, selected()));
+    } catch (const UsageError& e) {
+        // A value that an option's own reading refused.
+        return usageError(selected(), e.what());
+    }
+    command = selected();
+    std::vector<std::string> leftover = command ? command->app().remaining() : std::vector<std::string>{};
+    for (const std::string& a : app.remaining()) leftover.push_back(a);
+    if (!leftover.empty()) return usageError(command, leftoverMessage(leftover[0], app, commands, command));
+    return std::nullopt;
 }
 
 int runTool(int argc, char** argv) {
@@ -163,46 +193,21 @@ int runTool(int argc, char** argv) {
     const CommandList commands = MakeCommands(app);
     UseHelpLayout(app, commands);
 
-    const auto selected = [&]() -> Command* {
-        for (const auto& c : commands)
-            if (c->app().parsed()) return c.get();
-        return nullptr;
-    };
-    std::ostringstream out;
     Command* command = nullptr;
-    int status = kExitDone;
-    if (const std::string early = optionBeforeCommand(argc, argv, commands); !early.empty())
-        return usageError(nullptr, early);
     try {
-        try {
-            app.parse(argc, argv);
-        } catch (const CLI::CallForHelp&) {
-            command = selected();
-            WriteStandardOutput(app.help());
-            return kExitDone;
-        } catch (const CLI::ParseError& e) {
-            // A misspelt option explains a missing one better than its absence.
-            if (const Command* c = selected(); c && dynamic_cast<const CLI::RequiredError*>(&e))
-                for (const std::string& a : c->app().remaining())
-                    if (a.size() > 1 && a[0] == '-') return usageError(c, leftoverMessage(a, app, commands, c));
-            return usageError(selected(), parseMessage(e, selected()));
-        } catch (const UsageError& e) {
-            // A value that an option's own reading refused.
-            return usageError(selected(), e.what());
-        }
-        command = selected();
-        std::vector<std::string> leftover = command ? command->app().remaining() : std::vector<std::string>{};
-        for (const std::string& a : app.remaining()) leftover.push_back(a);
-        if (!leftover.empty()) return usageError(command, leftoverMessage(leftover[0], app, commands, command));
-        if (version && !command) {
-            status = printVersion(out);
-        } else if (!command) {
+        if (const std::optional<int> ended = readCommandLine(app, argc, argv, commands, command)) return *ended;
+        if (!command && !version) {
             std::cerr << app.help();
             return kExitUsage;
-        } else {
-            status = command->run(out, std::cerr);
         }
+        std::ostringstream out;
+        const int status = command ? command->run(out, std::cerr) : printVersion(out);
         WriteStandardOutput(out.str());
+        if (status == kExitDone)
+            ModuleOutput::discard();
+        else
+            ModuleOutput::show();
+        return status;
     } catch (const UsageError& e) {
         return usageError(command, e.what());
     } catch (const FileError& e) {
@@ -218,11 +223,6 @@ int runTool(int argc, char** argv) {
         ModuleOutput::show();
         return kExitUsage;
     }
-    if (status == kExitDone)
-        ModuleOutput::discard();
-    else
-        ModuleOutput::show();
-    return status;
 }
 
 } // namespace

@@ -43,6 +43,18 @@ protected:
         return RunTqfill("sequence", std::move(args), errFd);
     }
 
+    // 48 x 48 opaque noise: frames of it encode to more than 8000 bytes.
+    void writeNoise(const std::string& name) {
+        ArgbImage noise(48, 48);
+        unsigned seed = 12345;
+        for (std::uint8_t& b : noise.pixels) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) noise.pixel(x, y)[0] = 255;
+        std::string error;
+        ASSERT_TRUE(WritePng(path(name), noise, error)) << error;
+        ASSERT_GT(slurp(path(name)).size(), 8000u);
+    }
+
     // An opaque input of varied colours: a Solid Color fill with Normal covers it.
     void writeOpaqueInput(const std::string& name, int w, int h) {
         ArgbImage input(w, h);
@@ -406,14 +418,7 @@ TEST_F(CliSequence, AWriteFailureKeepsTheFramesBeforeIt) {
     // Frame 0 (white over the noise) is a small file; from 0.5 s on white is
     // multiplied with the noise, which leaves it as it is: files larger than
     // the limit the shell sets, as on a full disk, so writing frame 1 fails.
-    ArgbImage noise(48, 48);
-    unsigned seed = 12345;
-    for (std::uint8_t& b : noise.pixels) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 48; ++x) noise.pixel(x, y)[0] = 255;
-    std::string error;
-    ASSERT_TRUE(WritePng(path("noise.png"), noise, error)) << error;
-    ASSERT_GT(slurp(path("noise.png")).size(), 8000u);
+    writeNoise("noise.png");
     std::ofstream(path("f1.png")) << "an earlier frame";
 
     // Ignoring SIGXFSZ turns the limit into a failing write.
@@ -427,10 +432,30 @@ TEST_F(CliSequence, AWriteFailureKeepsTheFramesBeforeIt) {
     // no temporary is left.
     EXPECT_EQ(files(), (std::set<std::string>{"noise.png", "f0.png", "f1.png"}));
     ArgbImage frame;
+    std::string error;
     ASSERT_TRUE(ReadPng(path("f0.png"), frame, error)) << error;
     EXPECT_EQ(frame.width, 48);
     EXPECT_EQ(frame.pixel(47, 47)[1], 255);
     EXPECT_EQ(slurp(path("f1.png")), "an earlier frame");
+}
+
+// A plate of the wrong size stops the run at frame 1 while frame 0's write
+// fails (too large for the limit): the error line names both.
+TEST_F(CliSequence, AFailedWriteIsSaidBesideWhatStoppedTheRun) {
+    writeNoise("plate_0.png");
+    std::string error;
+    ASSERT_TRUE(WritePng(path("plate_1.png"), ArgbImage(4, 4), error)) << error;
+    const std::string command =
+        "trap '' XFSZ; ulimit -f 8; exec \"$0\" sequence -i \"$1\" -s 'Solid Color=#FFFFFF' "
+        "-s 'Blend Mode=Multiply' --frames 2 -o \"$2\"";
+    const CliRun run = spawn({"/bin/sh", "-c", command, TQ_CLI_PATH, path("plate_%d.png"), path("f%d.png")});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("tqfill sequence: input frame 1 (" + path("plate_1.png") + ") is 4 x 4 pixels"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("; cannot write " + path("f0.png") + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(0 of 2 frames written)\n"), std::string::npos) << run.err;
+    EXPECT_EQ(files(), (std::set<std::string>{"plate_0.png", "plate_1.png"}));
 }
 
 TEST_F(CliSequence, AnInterruptLeavesOnlyCompleteFrames) {

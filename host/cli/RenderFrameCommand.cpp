@@ -14,18 +14,17 @@ namespace {
 // Frames of a render are timed in milliseconds.
 constexpr A_u_long kTimeScale = 1000;
 
-class RenderCommand : public RenderingCommand {
+class RenderFrameCommand : public RenderingCommand {
 public:
-    explicit RenderCommand(CLI::App& parent)
+    explicit RenderFrameCommand(CLI::App& parent)
         : RenderingCommand(parent, "render", "render one frame over a PNG or the built-in picture",
                            "Renders one frame of the effect over IN.png, or over the built-in picture (320 x 200, or "
                            "WxH pixels with --size), and writes OUT.png.",
                            nullptr,
                            {"OUT.png",
-                            "the frame: a .png file, replaced whole and only on success, keeping its mode; a device, "
-                            "FIFO or socket is written in place; - for standard output. Its folder must exist: one "
-                            "picture's path with a folder that is not there is more likely a slip than a wish for a "
-                            "new folder",
+                            std::string("the frame: ") + kPictureOutputHelp +
+                                ". Its folder must exist: one picture's path with a folder that is not there is more "
+                                "likely a slip than a wish for a new folder",
                             "no output file: give -o OUT.png", true, true}) {
         app()
             .add_option_function<std::string>(
@@ -53,6 +52,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<Command> MakeRenderCommand(CLI::App& app) { return std::make_unique<RenderCommand>(app); }
+std::unique_ptr<Command> MakeRenderFrameCommand(CLI::App& app) { return std::make_unique<RenderFrameCommand>(app); }
 
 } // namespace Tavrolin::Fill::Cli
