@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
@@ -268,6 +269,12 @@ bool function(const std::string& text, const char* name, std::string& inner) {
 const char* const kColorForms =
     "#RGB, #RRGGBB, #AARRGGBB (alpha first), rgba(#RRGGBBAA) (alpha last), a CSS colour name such as steelblue, "
     "rgb(R,G,B) or rgba(R,G,B,A) with R, G, B 0 to 255 and A 0 to 1, or R,G,B[,A] each 0 to 1";
+
+std::string FormatNumber(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");

@@ -18,6 +18,9 @@ constexpr int kMaxLayerSide = 16384;
 
 std::string Trim(const std::string& text);
 
+// A number as the listings write it: the shortest of "%g".
+std::string FormatNumber(double value);
+
 // Equal but for the case of ASCII letters.
 bool EqualNoCase(const std::string& a, const std::string& b);
 

@@ -17,13 +17,7 @@ namespace Tavrolin::Fill::Cli {
 
 namespace {
 
-std::string Number(double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
-}
-
-std::string Fixed(PF_Fixed v) { return Number(v / 65536.0); }
+std::string Fixed(PF_Fixed v) { return FormatNumber(v / 65536.0); }
 
 std::string Hex(PF_Pixel8 p) {
     char buffer[16];
@@ -76,7 +70,7 @@ const ParamKind kParamKinds[] = {
      [](const PF_ParamDef& d, Described& out) {
          const auto& s = d.u.fd;
          DescribeSlider(out, FixedValue(s.dephault), FixedValue(s.valid_min), FixedValue(s.valid_max),
-                        FixedValue(s.slider_min), FixedValue(s.slider_max), Number);
+                        FixedValue(s.slider_min), FixedValue(s.slider_max), FormatNumber);
      }},
     {PF_Param_ANGLE, "angle",
      [](const PF_ParamDef& d, Described& out) {
@@ -121,7 +115,7 @@ const ParamKind kParamKinds[] = {
      [](const PF_ParamDef& d, Described& out) {
          const auto& s = d.u.fs_d;
          const bool percent = (s.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
-         DescribeSlider(out, s.dephault, s.valid_min, s.valid_max, s.slider_min, s.slider_max, Number,
+         DescribeSlider(out, s.dephault, s.valid_min, s.valid_max, s.slider_min, s.slider_max, FormatNumber,
                         percent ? "%" : "",
                         ", " + std::to_string(s.precision) + (s.precision == 1 ? " decimal" : " decimals"));
          out.fields["precision"] = s.precision;
@@ -132,7 +126,7 @@ const ParamKind kParamKinds[] = {
     {PF_Param_POINT_3D, "3D point",
      [](const PF_ParamDef& d, Described& out) {
          const auto& p = d.u.point3d_d;
-         out.dflt = Number(p.x_dephault) + ", " + Number(p.y_dephault) + ", " + Number(p.z_dephault);
+         out.dflt = FormatNumber(p.x_dephault) + ", " + FormatNumber(p.y_dephault) + ", " + FormatNumber(p.z_dephault);
          out.fields["default"] = {p.x_dephault, p.y_dephault, p.z_dephault};
      }},
 };

@@ -8,12 +8,6 @@ namespace Tavrolin::Fill::Frei0r {
 
 namespace {
 
-std::string number(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
 // A scale back and forth (0.3 * 100 is 30.000000000000004) lands on the
 // value it came from: nine decimals in the effect's units are far below what
 // any parameter can show, and far above a double's rounding.
@@ -36,9 +30,9 @@ void addSlider(std::vector<Param>& out, const std::string& name, int index, doub
     p.high = high;
     p.validMin = validMin;
     p.validMax = validMax;
-    p.mapping = "0..1 = " + number(low) + unit + ".." + number(high) + unit;
+    p.mapping = "0..1 = " + Cli::FormatNumber(low) + unit + ".." + Cli::FormatNumber(high) + unit;
     if (validMin != low || validMax != high)
-        p.mapping += " (valid " + number(validMin) + unit + ".." + number(validMax) + unit + ")";
+        p.mapping += " (valid " + Cli::FormatNumber(validMin) + unit + ".." + Cli::FormatNumber(validMax) + unit + ")";
     out.push_back(p);
 }
 
@@ -136,7 +130,7 @@ ParamValue DefaultValue(const PF_ParamDef& d, int width, int height) {
 bool Apply(const Param& p, const Value& v, ParamValue& effect, int width, int height, std::string& error) {
     if (p.type == kDouble || p.type == kBool) {
         if (!std::isfinite(v.number)) {
-            error = "\"" + p.name + "\" takes a finite number, not " + number(v.number);
+            error = "\"" + p.name + "\" takes a finite number, not " + Cli::FormatNumber(v.number);
             return false;
         }
     }
@@ -172,7 +166,7 @@ bool Apply(const Param& p, const Value& v, ParamValue& effect, int width, int he
         const double pixels = v.number * 100.0 / 100.0 * (x ? width : height);
         // The host holds points as 16.16 fixed numbers.
         if (std::fabs(pixels) >= 32767.0) {
-            error = "\"" + p.name + "\" is " + number(v.number) + " of the layer, beyond 32767 pixels";
+            error = "\"" + p.name + "\" is " + Cli::FormatNumber(v.number) + " of the layer, beyond 32767 pixels";
             return false;
         }
         effect.c[x ? 0 : 1] = pixels;
