@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -69,12 +70,15 @@ void PrintFrei0rPaired(const std::string& modulePath, const std::string& frei0rF
     }
     std::vector<double> through, renderOnly;
     for (int turn = 0; turn < 5; ++turn) {
-        const double filtered = FfmpegSeconds(kMany, true) - FfmpegSeconds(kFew, true);
-        const double bare = FfmpegSeconds(kMany, false) - FfmpegSeconds(kFew, false);
-        if (filtered <= 0 || bare < 0) {
+        const double runs[4] = {FfmpegSeconds(kMany, true), FfmpegSeconds(kFew, true), FfmpegSeconds(kMany, false),
+                                FfmpegSeconds(kFew, false)};
+        if (*std::min_element(std::begin(runs), std::end(runs)) < 0) {
             std::printf("  skipped: ffmpeg with tqfill.so from %s failed\n", frei0rFolder.c_str());
             return;
         }
+        // The frames without the filter cost next to nothing; on a busy
+        // machine their difference can come out below zero, which is noise.
+        const double filtered = runs[0] - runs[1], bare = std::max(0.0, runs[2] - runs[3]);
         through.push_back((filtered - bare) / (kMany - kFew));
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kMany - kFew; ++i)

@@ -196,31 +196,41 @@ struct Instance {
     }
 };
 
-// RGBA in memory (frei0r) to the world's alpha-first pixels, and back.
-void toWorld(const uint32_t* in, World& world) {
-    const uint8_t* from = reinterpret_cast<const uint8_t*>(in);
-    for (int y = 0; y < world.height(); ++y) {
-        uint8_t* to = reinterpret_cast<uint8_t*>(&world.at(0, y));
-        for (int x = 0; x < world.width(); ++x, from += 4, to += 4) {
-            to[0] = from[3];
-            to[1] = from[0];
-            to[2] = from[1];
-            to[3] = from[2];
+// RGBA in memory (frei0r) to the world's alpha-first pixels, and back. Read
+// as a little-endian word, R,G,B,A is A<<24|B<<16|G<<8|R and A,R,G,B is
+// B<<24|G<<16|R<<8|A: a rotation by one byte each way, which the compiler
+// turns into a few vector instructions for a whole row (the byte shuffle it
+// replaces cost a tenth of a 1920 x 1080 frame).
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+void rotateRow(const uint8_t* __restrict from, uint8_t* __restrict to, size_t pixels, bool toAlphaFirst) {
+    if (!kLittleEndian) {
+        for (size_t x = 0; x < pixels; ++x, from += 4, to += 4) {
+            const uint8_t p[4] = {from[0], from[1], from[2], from[3]};
+            for (int c = 0; c < 4; ++c) to[c] = toAlphaFirst ? p[(c + 3) % 4] : p[(c + 1) % 4];
         }
+        return;
+    }
+    for (size_t x = 0; x < pixels; ++x) {
+        uint32_t v;
+        std::memcpy(&v, from + 4 * x, 4);
+        v = toAlphaFirst ? (v << 8) | (v >> 24) : (v >> 8) | (v << 24);
+        std::memcpy(to + 4 * x, &v, 4);
     }
 }
 
+void toWorld(const uint32_t* in, World& world) {
+    const size_t width = size_t(world.width());
+    const uint8_t* from = reinterpret_cast<const uint8_t*>(in);
+    for (int y = 0; y < world.height(); ++y, from += 4 * width)
+        rotateRow(from, reinterpret_cast<uint8_t*>(&world.at(0, y)), width, true);
+}
+
 void fromWorld(const World& world, uint32_t* out) {
+    const size_t width = size_t(world.width());
     uint8_t* to = reinterpret_cast<uint8_t*>(out);
-    for (int y = 0; y < world.height(); ++y) {
-        const uint8_t* from = reinterpret_cast<const uint8_t*>(&world.at(0, y));
-        for (int x = 0; x < world.width(); ++x, from += 4, to += 4) {
-            to[0] = from[1];
-            to[1] = from[2];
-            to[2] = from[3];
-            to[3] = from[0];
-        }
-    }
+    for (int y = 0; y < world.height(); ++y, to += 4 * width)
+        rotateRow(reinterpret_cast<const uint8_t*>(&world.at(0, y)), to, width, false);
 }
 
 } // namespace
