@@ -11,7 +11,7 @@ namespace Tavrolin::Fill::Cli {
 
 namespace {
 
-// The few GL names this needs, as the GL specification numbers them; the
+// The few GL names this needs, as OpenGL itself numbers them; the
 // functions come from eglGetProcAddress, so that tqfill itself carries no GL
 // binding whose state the module's could meet.
 using GLenum = unsigned int;

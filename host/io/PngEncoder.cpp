@@ -80,7 +80,7 @@ bool encode(EncodeState& state, const PngCompression& compression, int width, in
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // The pixels are sRGB (the effect blends 8-bit sRGB values as they are):
     // the file says so, so that viewers do not guess (libpng adds the gAMA
-    // and cHRM chunks the PNG specification recommends beside sRGB).
+    // and cHRM chunks the PNG standard recommends beside sRGB).
     png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_write_info(png, info);
     // Alpha first in memory, RGBA in the file: libpng moves the alpha.
