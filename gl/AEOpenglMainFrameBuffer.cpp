@@ -218,14 +218,11 @@ void AEOpenglMainFrameBuffer::pushRenderContext(bool depth, bool stencil) {
 
 unsigned int AEOpenglMainFrameBuffer::popRenderContext() {
     if (mColorStack.empty()) return 0;
-    const unsigned int texture = createRenderTexture(false);
     // The screen pass copies this texture texel for texel, and its test for a
     // transparent pixel is exact: a linear filter that blends in a trace of a
     // neighbour (softpipe's does) turns alpha 0 into colour under nothing.
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(GL_NEAREST));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GL_NEAREST));
-    glBindTexture(GL_TEXTURE_2D, 0);
+    const unsigned int texture =
+        createTexture(mWidth, mHeight, false, static_cast<int>(GL_NEAREST), static_cast<int>(GL_NEAREST));
     if (mMultisample) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, mMultisampleFramebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mResolveFramebuffer);
