@@ -201,16 +201,10 @@ struct Instance {
 // B<<24|G<<16|R<<8|A: a rotation by one byte each way, which the compiler
 // turns into a few vector instructions for a whole row (the byte shuffle it
 // replaces cost a tenth of a 1920 x 1080 frame).
-constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+// The filter runs where its module output diversion does (x86-64, AArch64).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are turned as little-endian words");
 
 void rotateRow(const uint8_t* __restrict from, uint8_t* __restrict to, size_t pixels, bool toAlphaFirst) {
-    if (!kLittleEndian) {
-        for (size_t x = 0; x < pixels; ++x, from += 4, to += 4) {
-            const uint8_t p[4] = {from[0], from[1], from[2], from[3]};
-            for (int c = 0; c < 4; ++c) to[c] = toAlphaFirst ? p[(c + 3) % 4] : p[(c + 1) % 4];
-        }
-        return;
-    }
     for (size_t x = 0; x < pixels; ++x) {
         uint32_t v;
         std::memcpy(&v, from + 4 * x, 4);
